@@ -1,6 +1,7 @@
 #include "app/CPanZoomApp.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "app/PixelSettings.h"
@@ -95,7 +96,7 @@ void CPanZoomApp::setPathMacros() {
                             .value_or(SystemFolders::documentsFolder()));
 }
 
-bool CPanZoomApp::initInstance(const CommandLine& commandLine) {
+bool CPanZoomApp::initInstance(const CommandLine& commandLine, bool openFile) {
     exitInstance();
     errors().clear();
     m_closed = false;
@@ -140,8 +141,9 @@ bool CPanZoomApp::initInstance(const CommandLine& commandLine) {
         status(*version);
     }
 
-    const bool opened =
-        commandLine.fileName.empty() ? newProject() : openProject(commandLine.fileName);
+    const bool opened = commandLine.fileName.empty() || !openFile
+                            ? newProject()
+                            : openProject(commandLine.fileName);
     if (!opened) {
         // Nothing was loaded, so nothing may overwrite the stored preferences.
         m_closed = true;
@@ -374,6 +376,13 @@ void CPanZoomApp::setDocumentPath(const std::string& path) {
 }
 
 std::int32_t CPanZoomApp::searchForMissingFile(std::string& path) {
+    // Stored paths may come from another system and use either separator.
+    const auto slash = path.find_last_of("/\\");
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (m_settings.replaceAutoCheck && !m_searchPath.empty() && !leaf.empty()) {
+        path = (std::filesystem::path(m_searchPath).parent_path() / leaf).string();
+        return 1;
+    }
     return m_documentHooks.searchForMissingFile(path);
 }
 

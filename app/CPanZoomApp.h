@@ -74,7 +74,9 @@ public:
     // temporary folder, the project core, the exporter modules, the command line's project (or a
     // new one) and the preferences. False when the program cannot run, with the reason in
     // errors(); a failure worth showing that does not stop the program stays in errors() too.
-    bool initInstance(const CommandLine& commandLine);
+    // With `openFile` false the command line's project is left to the caller (the editor opens
+    // it once its window shows, and goes on with a new project when it does not open).
+    bool initInstance(const CommandLine& commandLine, bool openFile = true);
     // Closing the main window: saves the preferences (once they were loaded).
     bool close();
     // Shut-down: saves the preferences unless close() did, unloads the exporter modules, deletes
@@ -86,6 +88,7 @@ public:
     void setPathMacros();
 
     ProjectContext& context() { return m_context; }
+    ProjectDocument& document() { return m_document; }
     ErrorInfo& errors() { return m_context.errors(); }
     PathMacros& macros() { return m_macros; }
     const PathMacros& macros() const { return m_macros; }
@@ -159,7 +162,12 @@ public:
     void showUndoNames(const std::optional<std::string>& undo,
                        const std::optional<std::string>& redo) override;
     void setDocumentPath(const std::string& path) override;
+    // With "RplcAutocheck" on and a folder remembered from a located picture, a missing picture
+    // is looked for there; otherwise in the project file's own folder.
     std::int32_t searchForMissingFile(std::string& path) override;
+    void forgetSearchFolder() override { m_searchPath.clear(); }
+    // The picture the user located for a missing one: its folder is searched for the others.
+    void rememberSearchPath(std::string path) { m_searchPath = std::move(path); }
 
     // PreferenceParticipant: the application's own values.
     void exchangePreferences(StoreKey& settings, bool save) override;
@@ -201,6 +209,7 @@ private:
     bool m_sceneTime = true;
     PendingUndoAction m_pendingUndo;
     std::string m_documentPath;
+    std::string m_searchPath;
     std::string m_helpFilePath;
     std::string m_undoText;
     std::string m_redoText;

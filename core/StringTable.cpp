@@ -14,6 +14,11 @@ struct Entry {
 
 // Sorted by id.
 constexpr Entry kTable[] = {
+    {202, "Edit"},
+    {203, "Edit Scene"},
+    {204, "Edit Project"},
+    {205, "Play"},
+    {206, "Busy"},
     {210, "Custom"},
     {211, "Square Pixel"},
     {212, "Anamorphic 2:1"},

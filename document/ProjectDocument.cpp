@@ -3,9 +3,9 @@
 #include "audio/SoundTrack.h"
 #include "core/ChangeListener.h"
 #include "core/ProjectContext.h"
-#include "render/ScenePictureFactory.h"
 #include "document/DocumentHooks.h"
 #include "document/UndoHistory.h"
+#include "render/ScenePictureFactory.h"
 
 namespace pm {
 
@@ -82,6 +82,15 @@ bool ProjectDocument::save(const std::filesystem::path& path, ProgressReporter* 
     m_context->hooks().setDocumentPath(path.string());
     m_history->record(UndoHistory::DocumentEvent::Saved);
     return true;
+}
+
+bool ProjectDocument::saveCopy(const std::filesystem::path& path) {
+    return m_file->saveCopy(path);
+}
+
+void ProjectDocument::setPath(const std::filesystem::path& path) {
+    m_path = path;
+    m_context->hooks().setDocumentPath(path.string());
 }
 
 void ProjectDocument::newProject() {

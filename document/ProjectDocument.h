@@ -33,6 +33,12 @@ public:
     bool open(const std::filesystem::path& path, ProgressReporter* progress = nullptr);
     bool save(const std::filesystem::path& path, ProgressReporter* progress = nullptr);
     void newProject();
+    // A copy of the project in another file (the editor's autosave); the document keeps its own
+    // file and history. Failures are left in context().errors().
+    bool saveCopy(const std::filesystem::path& path);
+    // Makes `path` the document's file without writing it (a project restored from a copy is
+    // saved where it came from).
+    void setPath(const std::filesystem::path& path);
     // The document's file; empty for a project never saved.
     const std::filesystem::path& path() const { return m_path; }
 

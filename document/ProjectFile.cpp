@@ -1,12 +1,12 @@
 #include "document/ProjectFile.h"
 
 #include "core/ProjectContext.h"
-#include "store/MemoryStorage.h"
-#include "store/StoreKey.h"
 #include "document/detail/EmbeddedSource.h"
 #include "document/detail/ProjectFileParts.h"
 #include "document/detail/ProjectLoader.h"
 #include "document/detail/ProjectSaver.h"
+#include "store/MemoryStorage.h"
+#include "store/StoreKey.h"
 
 namespace pm {
 
@@ -52,6 +52,13 @@ bool ProjectFile::save(const std::filesystem::path& path, ProgressReporter* prog
     }
     m_path = path;
     return true;
+}
+
+bool ProjectFile::saveCopy(const std::filesystem::path& path) {
+    ChangeBatch batch(m_context);
+    detail::ProjectFileParts parts = this->parts();
+    detail::ProjectSaver saver(parts, path, nullptr, detail::ProjectSaver::Mode::Copy);
+    return saver.run();
 }
 
 void ProjectFile::close() {

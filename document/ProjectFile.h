@@ -61,6 +61,9 @@ public:
     bool load(const std::filesystem::path& path, ProgressReporter* progress = nullptr,
               bool* replaced = nullptr);
     bool save(const std::filesystem::path& path, ProgressReporter* progress = nullptr);
+    // Writes the whole project to another file without adopting it: the file kept open stays as
+    // it is, and pictures that have a file of their own are linked to it.
+    bool saveCopy(const std::filesystem::path& path);
     // Lets go of the file kept open and of its meta data (a new project).
     void close();
 

@@ -98,7 +98,7 @@ ProjectSaver::ProjectSaver(ProjectFileParts& parts, std::filesystem::path path,
       m_path(std::move(path)),
       m_progress(progress),
       m_mode(mode),
-      m_embed(mode == Mode::File) {}
+      m_embed(mode != Mode::Snapshot) {}
 
 bool ProjectSaver::failSave(int code) {
     // A snapshot that cannot be written is simply missing from its step.
@@ -146,7 +146,7 @@ bool ProjectSaver::run() {
     if (!checkFreeSpace()) {
         return false;
     }
-    m_embed = m_parts.options.embed;
+    m_embed = m_mode == Mode::File && m_parts.options.embed;
     for (int i = 0; i < project.sceneCount(); ++i) {
         // A picture that came embedded has no file of its own to point to.
         if (const SceneImage* image = sceneImageOf(*project.sceneAt(i))) {
@@ -186,7 +186,7 @@ bool ProjectSaver::run() {
     if (!saved) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-    } else {
+    } else if (m_mode == Mode::File) {
         adoptSavedFile();
     }
     project.selectScene(current);
@@ -372,7 +372,7 @@ bool ProjectSaver::writeImage(StoreKey& settings, Scene& scene) {
 
     bool ok = settings.setString(key::kDisplayName, display) &&
               settings.setInt(key::kWidth, width) && settings.setInt(key::kHeight, height);
-    if (image != nullptr && m_mode == Mode::File) {
+    if (image != nullptr && m_mode != Mode::Snapshot) {
         const ImageBuffer proxy = image->proxy();
         if (isBgra(proxy)) {
             const auto bytes = packRows(proxy);
@@ -381,7 +381,7 @@ bool ProjectSaver::writeImage(StoreKey& settings, Scene& scene) {
                  settings.setBinary(key::kThumbData, bytes.data(), bytes.size());
         }
     }
-    if (isFile && m_mode == Mode::File) {
+    if (isFile && m_mode != Mode::Snapshot) {
         if (const auto time = modificationTime(path)) {
             ok = ok && settings.setInt64(key::kModifiedTime, *time);
         }

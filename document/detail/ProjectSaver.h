@@ -18,12 +18,16 @@ namespace detail {
 // One save of a project file: the whole tree goes into a temporary file beside the target,
 // which replaces the target only once it is complete and closed.
 //
+// A copy is a whole file written the same way that the project does not adopt: the file kept open
+// stays the one pictures are read from, and pictures with a file of their own are linked, not
+// embedded (the autosave of the editor).
+//
 // A snapshot saver writes parts of the same tree into a store of the caller's (undo steps):
 // pictures are referenced by path or by their node in the file kept open, never copied, the
 // sound's bytes stay out, start times carry their scene's id, and failures are not reported.
 class ProjectSaver {
 public:
-    enum class Mode { File, Snapshot };
+    enum class Mode { File, Copy, Snapshot };
 
     ProjectSaver(ProjectFileParts& parts, std::filesystem::path path, ProgressReporter* progress,
                  Mode mode = Mode::File);

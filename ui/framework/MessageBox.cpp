@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <map>
 
+#include "core/ErrorInfo.h"
+#include "core/StringTable.h"
+
 namespace pm::ui {
 
 namespace {
@@ -71,6 +74,27 @@ int showMessage(QWidget* parent, MessageMemory& memory, MessageWord message, std
     // Closed without a button: the escape answer, Cancel or No where there is one.
     int answer = pressed != answers.end() ? pressed->second : buttons.back();
     return memory.remember(message, flags, answer, dontShow != nullptr && dontShow->isChecked());
+}
+
+ErrorDisplay errorDisplayOf(const ErrorInfo& errors) {
+    constexpr int kErrorCaption = 6001;
+    constexpr int kWarningCaption = 6002;
+    const bool serious = errors.hasSerious();
+    return {QString::fromStdString(
+                strings::format(serious ? kErrorCaption : kWarningCaption, {textArg("Pictomove")})),
+            QString::fromStdString(errors.text()), serious};
+}
+
+bool showError(QWidget* parent, ErrorInfo& errors) {
+    if (!errors.hasFailure()) {
+        return false;
+    }
+    const ErrorDisplay shown = errorDisplayOf(errors);
+    errors.clear();
+    QMessageBox box(shown.serious ? QMessageBox::Critical : QMessageBox::Warning, shown.caption,
+                    shown.text, QMessageBox::Ok, parent);
+    box.exec();
+    return true;
 }
 
 }  // namespace pm::ui

@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace pm {
+class ErrorInfo;
+}
+
 namespace pm::ui {
 
 // Asks or tells the user something through one message: answered from memory when the user
@@ -15,5 +19,18 @@ namespace pm::ui {
 // (MessageWord::kOk, kYes, ...).
 int showMessage(QWidget* parent, MessageMemory& memory, MessageWord message, std::uint32_t flags,
                 const QString& text);
+
+// What the error record shows: the error caption when a serious failure is recorded, the warning
+// caption otherwise, and the failure's text.
+struct ErrorDisplay {
+    QString caption;
+    QString text;
+    bool serious = false;
+};
+ErrorDisplay errorDisplayOf(const ErrorInfo& errors);
+
+// Shows the failure recorded in `errors`, if any, and clears the record. False when there was
+// nothing to show.
+bool showError(QWidget* parent, ErrorInfo& errors);
 
 }  // namespace pm::ui

@@ -4,34 +4,26 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QUrl>
 
+#include "app/CPanZoomApp.h"
+#include "core/StringTable.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/CommandTable.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/PaneView.h"
 #include "ui/shell/CPanZoomDoc.h"
-#include "ui/shell/WindowPlacement.h"
+#include "ui/shell/FileDialogs.h"
 
 namespace pm::ui {
 
 namespace {
-
-// Raised when the bars change, so that an older dock state still lets new bars appear.
-constexpr int kDockStateVersion = 1;
-constexpr int kCustomLayoutFirst = 33050;
-
-const char* const kProjectFilter = "Pictomove projects (*.mzp *.MZP);;All files (*)";
 
 // The panes in the order the router offers them commands, with their bar ids and profile names.
 struct PaneInfo {
@@ -50,21 +42,43 @@ const PaneInfo kPanes[] = {
 
 // Status bar panes: width in pixels, 0 stretching.
 const int kStatusWidths[] = {0, 60, 60, 16, 100, 60, 85};
+constexpr int kPromptPane = 0;
+constexpr int kPixelPane = 1;
+constexpr int kZoomPane = 2;
 constexpr int kModePane = 5;
 
-bool isProjectFile(const QUrl& url) {
-    return url.isLocalFile() && url.toLocalFile().endsWith(".mzp", Qt::CaseInsensitive);
+constexpr int kAppStateIdle = 0;
+constexpr int kAppStateExporting = 4;
+
+// The mode pane's text id for an application state and edit mode; 0 leaves the text as it is.
+int modeTextFor(int appState, int editMode) {
+    constexpr int kEdit = 202, kEditScene = 203, kEditProject = 204, kPlay = 205, kBusy = 206;
+    switch (appState) {
+        case kAppStateIdle:
+            return editMode == CPanZoomApp::kEditProject ? kEditProject
+                   : editMode == CPanZoomApp::kEditScene ? kEditScene
+                                                         : kEdit;
+        case 1:
+            return 0;
+        case 2:
+        case 3:
+            return kPlay;
+        case kAppStateExporting:
+            return kBusy;
+        default:
+            return kEdit;
+    }
 }
 
 }  // namespace
 
-CMainFrame::CMainFrame(CPanZoomDoc& document, AppRegistry& registry, QWidget* parent)
+CMainFrame::CMainFrame(CPanZoomDoc& document, QWidget* parent)
     : QMainWindow(parent),
       m_document(document),
       m_changes(std::make_unique<ChangeHubAdaptor>(document.context())),
-      m_layouts(registry),
-      m_messages(registry),
-      m_recent(registry) {
+      m_layouts(document.app().registry()),
+      m_messages(document.app().registry()),
+      m_recent(document.app().registry()) {
     setObjectName("MainWindow");
     setAcceptDrops(true);
     m_router.setFrame(this);
@@ -216,9 +230,10 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
         case kOpen:
         case kSave:
         case kSaveAs:
-        case kExit:
         case kAbout:
             return CommandState{true, false};
+        case kExit:
+            return CommandState{m_document.app().appState() != kAppStateExporting, false};
         case kLayoutDefault:
             return CommandState{true, false};
         case kResetMessages:
@@ -257,8 +272,8 @@ bool CMainFrame::runCommand(int id) {
             if (!maybeSave()) {
                 return true;
             }
-            const QString path = QFileDialog::getOpenFileName(this, tr("Open Project"), QString(),
-                                                              tr(kProjectFilter));
+            const QString path = chooseFileToOpen(this, m_document.app().folders(), kProjectFiles,
+                                                  tr("Open Project"));
             if (!path.isEmpty()) {
                 openChecked(path);
             }
@@ -337,8 +352,33 @@ void CMainFrame::refreshCommands() {
     };
     named(cmd::kUndo, m_document.undoName());
     named(cmd::kRedo, m_document.redoName());
-    m_statusPanes[kModePane]->setText(tr("Edit Project"));
+    updateModePane();
     updateCaption();
+}
+
+void CMainFrame::updateModePane() {
+    const CPanZoomApp& app = m_document.app();
+    const bool projectEditing = app.editMode() == CPanZoomApp::kEditProject;
+    const int text = modeTextFor(app.appState(), app.editMode());
+    if (text != 0) {
+        m_statusPanes[kModePane]->setText(QString::fromUtf8(strings::find(text)));
+    }
+    // The pixel position and the zoom belong to a scene's workspace.
+    const bool sceneIdle = app.appState() == kAppStateIdle && !projectEditing;
+    m_statusPanes[kPixelPane]->setEnabled(sceneIdle);
+    m_statusPanes[kZoomPane]->setEnabled(sceneIdle);
+}
+
+QString CMainFrame::statusPaneText(int pane) const {
+    return m_statusPanes.at(static_cast<std::size_t>(pane))->text();
+}
+
+bool CMainFrame::statusPaneEnabled(int pane) const {
+    return m_statusPanes.at(static_cast<std::size_t>(pane))->isEnabled();
+}
+
+void CMainFrame::showStatusMessage(const QString& text) {
+    m_statusPanes[kPromptPane]->setText(text);
 }
 
 void CMainFrame::updateCaption() {
@@ -346,218 +386,13 @@ void CMainFrame::updateCaption() {
     setWindowModified(m_document.modified());
 }
 
-bool CMainFrame::openProject(const QString& path) {
-    return maybeSave() && openChecked(path);
-}
-
-bool CMainFrame::openChecked(const QString& path) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    QString error;
-    if (!m_document.open(absolute, &error)) {
-        m_recent.remove(absolute.toStdString());
-        showError(error);
-        return false;
-    }
-    m_recent.add(absolute.toStdString());
-    return true;
-}
-
-void CMainFrame::rebuildRecentMenu() {
-    for (QAction* a : m_recentItems) {
-        delete a;
-    }
-    m_recentItems.clear();
-    QAction* placeholder = action(cmd::kRecentFirst);
-    const std::vector<std::string> paths = m_recent.list();
-    placeholder->setVisible(paths.empty());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const QString path = QString::fromStdString(paths[i]);
-        auto* a = new QAction(
-            QStringLiteral("&%1 %2").arg(i + 1).arg(QString(path).replace('&', "&&")), this);
-        a->setStatusTip(path);
-        connect(a, &QAction::triggered, this, [this, path] { openProject(path); });
-        m_fileMenu->insertAction(placeholder, a);
-        m_recentItems.push_back(a);
-    }
-}
-
-bool CMainFrame::maybeSave() {
-    if (!m_document.modified()) {
-        return true;
-    }
-    const auto answer = QMessageBox::question(
-        this, tr("Pictomove"), tr("Save the changes to %1?").arg(m_document.title()),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    if (answer == QMessageBox::Cancel) {
-        return false;
-    }
-    return answer == QMessageBox::Discard || saveProject(!m_document.hasPath());
-}
-
-bool CMainFrame::saveProject(bool askForName) {
-    QString path = m_document.path();
-    if (askForName) {
-        path = QFileDialog::getSaveFileName(this, tr("Save Project As"), path, tr(kProjectFilter));
-        if (path.isEmpty()) {
-            return false;
-        }
-        if (!path.endsWith(".mzp", Qt::CaseInsensitive)) {
-            path += ".mzp";
-        }
-    }
-    QString error;
-    if (!m_document.saveAs(path, &error)) {
-        showError(error);
-        return false;
-    }
-    m_recent.add(QFileInfo(path).absoluteFilePath().toStdString());
-    return true;
-}
-
-void CMainFrame::showError(const QString& text) {
-    QMessageBox::warning(this, tr("Pictomove"), text);
-}
-
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (maybeSave()) {
         saveLayout(LayoutStore::kDefault);
+        m_document.app().close();  // the preferences
         event->accept();
     } else {
         event->ignore();
-    }
-}
-
-void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.size() == 1 && isProjectFile(urls.front())) {
-        event->acceptProposedAction();
-    }
-}
-
-void CMainFrame::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.size() == 1 && isProjectFile(urls.front())) {
-        event->acceptProposedAction();
-        openProject(urls.front().toLocalFile());
-    }
-}
-
-LayoutStore::Layout CMainFrame::currentLayout() const {
-    WindowPlacement p;
-    p.show = isMaximized()   ? WindowPlacement::kMaximized
-             : isMinimized() ? WindowPlacement::kMinimized
-                             : WindowPlacement::kNormal;
-    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-    p.left = r.left();
-    p.top = r.top();
-    p.right = r.left() + r.width();
-    p.bottom = r.top() + r.height();
-    return {p.format(), saveState(kDockStateVersion).toBase64().toStdString()};
-}
-
-bool CMainFrame::saveLayout(const std::string& section) {
-    return m_layouts.save(section, currentLayout());
-}
-
-bool CMainFrame::loadLayout(const std::string& section) {
-    const auto layout = m_layouts.load(section);
-    if (!layout) {
-        return false;
-    }
-    const auto p = WindowPlacement::parse(layout->placement);
-    if (p->right > p->left && p->bottom > p->top) {
-        setGeometry(static_cast<int>(p->left), static_cast<int>(p->top),
-                    static_cast<int>(p->right - p->left), static_cast<int>(p->bottom - p->top));
-    }
-    restoreState(QByteArray::fromBase64(QByteArray::fromStdString(layout->dockState)),
-                 kDockStateVersion);
-    if (p->show == WindowPlacement::kMaximized) {
-        showMaximized();
-    } else {
-        showNormal();
-    }
-    refreshCommands();
-    return true;
-}
-
-void CMainFrame::startLayouts() {
-    saveLayout(LayoutStore::kFactory);
-    loadLayout(LayoutStore::kDefault);
-    rebuildLayoutMenu();
-}
-
-bool CMainFrame::addLayout(const QString& name) {
-    const bool added = m_layouts.addCustom(name.toStdString(), currentLayout()).has_value();
-    rebuildLayoutMenu();
-    refreshCommands();
-    return added;
-}
-
-void CMainFrame::chooseLayoutToDelete() {
-    QStringList names;
-    std::vector<int> indexes;
-    const auto custom = m_layouts.customNames();
-    for (int i = 0; i < LayoutStore::kCustomCount; ++i) {
-        if (const auto& n = custom[static_cast<std::size_t>(i)]) {
-            names << QString::fromStdString(*n);
-            indexes.push_back(i);
-        }
-    }
-    bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(this, tr("Delete Layout"), tr("Name:"), names, 0, false, &ok);
-    if (ok && names.contains(chosen)) {
-        deleteLayout(indexes[static_cast<std::size_t>(names.indexOf(chosen))]);
-    }
-}
-
-bool CMainFrame::deleteLayout(int index) {
-    const bool deleted = m_layouts.deleteCustom(index);
-    rebuildLayoutMenu();
-    refreshCommands();
-    return deleted;
-}
-
-bool CMainFrame::mayReplaceLayout() {
-    constexpr std::uint32_t kLayoutWillBeLost = 500 | 1u << 22 | 1u << 23;  // Yes, No
-    const int answer = showMessage(this, m_messages, {kLayoutWillBeLost}, 0,
-                                   tr("The current layout will be lost if you load a new layout.\n"
-                                      "Do you wish to continue?"));
-    m_messagesKept = m_messages.anyKept();
-    return answer == MessageWord::kYes;
-}
-
-void CMainFrame::rebuildLayoutMenu() {
-    for (QAction* a : m_customLayouts) {
-        removeAction(a);
-        delete a;
-    }
-    m_customLayouts.clear();
-    if (m_windowMenu == nullptr) {
-        return;
-    }
-    // After "Default", in index order.
-    const QList<QAction*> items = m_windowMenu->actions();
-    QAction* before = items.size() > 1 ? items[1] : nullptr;
-    const auto names = m_layouts.customNames();
-    for (int i = 0; i < LayoutStore::kCustomCount; ++i) {
-        const auto& name = names[static_cast<std::size_t>(i)];
-        if (!name) {
-            continue;
-        }
-        auto* a = new QAction(
-            QStringLiteral("%1\tCtrl+%2").arg(QString::fromStdString(*name)).arg(i + 1), this);
-        a->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)));
-        a->setData(kCustomLayoutFirst + i);
-        const std::string section = LayoutStore::customSection(i);
-        connect(a, &QAction::triggered, this, [this, section] {
-            if (mayReplaceLayout()) {
-                loadLayout(section);
-            }
-        });
-        m_windowMenu->insertAction(before, a);
-        addAction(a);
-        m_customLayouts.push_back(a);
     }
 }
 

@@ -32,8 +32,8 @@ class PaneView;
 class CMainFrame : public QMainWindow, public CommandTarget {
     Q_OBJECT
 public:
-    // Layouts are kept in `registry`'s user file.
-    CMainFrame(CPanZoomDoc& document, AppRegistry& registry, QWidget* parent = nullptr);
+    // Layouts and answers are kept in the application's user registry.
+    explicit CMainFrame(CPanZoomDoc& document, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     QAction* action(int id) const;
@@ -46,6 +46,11 @@ public:
 
     // Refreshes the enabled and checked states and the texts that follow the project.
     void refreshCommands();
+    // The text of a status-bar pane (0 the prompts, 4 the time, 5 the mode, ...).
+    QString statusPaneText(int pane) const;
+    bool statusPaneEnabled(int pane) const;
+    // Shows a message in the prompt pane until the next one.
+    void showStatusMessage(const QString& text);
 
     // Layouts. Once the window shows: keeps the factory arrangement and brings back the user's.
     void startLayouts();
@@ -75,6 +80,7 @@ private:
     bool saveProject(bool askForName);
     void showError(const QString& text);
     void updateCaption();
+    void updateModePane();
     void rebuildLayoutMenu();
     void chooseLayoutToDelete();
     void rebuildRecentMenu();

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "app/CPanZoomApp.h"
 #include "core/ProjectContext.h"
 #include "document/ProjectDocument.h"
 #include "document/UndoHistory.h"
@@ -18,32 +19,34 @@ QString reasonFor(const QString& path, const std::string& errors, const char* wh
 
 }  // namespace
 
-CPanZoomDoc::CPanZoomDoc(QObject* parent)
-    : QObject(parent), m_document(std::make_unique<ProjectDocument>()) {
-    m_document->newProject();
+CPanZoomDoc::CPanZoomDoc(CPanZoomApp& app, QObject* parent) : QObject(parent), m_app(app) {
     markSaved();
 }
 
 CPanZoomDoc::~CPanZoomDoc() = default;
 
+ProjectDocument& CPanZoomDoc::document() {
+    return m_app.document();
+}
+
 ProjectContext& CPanZoomDoc::context() {
-    return m_document->context();
+    return m_app.context();
 }
 
 void CPanZoomDoc::newDocument() {
-    m_document->newProject();
+    m_app.newProject();
     markSaved();
 }
 
 bool CPanZoomDoc::open(const QString& path, QString* error) {
     context().errors().clear();
-    if (!m_document->open(path.toStdString())) {
+    if (!m_app.openProject(path.toStdString())) {
         if (error != nullptr) {
             *error = reasonFor(path, context().errors().text(), "Could not open");
         }
         context().errors().clear();
         // Whatever the failed load left is not the user's project: start anew.
-        m_document->newProject();
+        m_app.newProject();
         markSaved();
         return false;
     }
@@ -51,19 +54,22 @@ bool CPanZoomDoc::open(const QString& path, QString* error) {
     return true;
 }
 
-bool CPanZoomDoc::save(QString* error) {
+bool CPanZoomDoc::save(QString* error, ProgressReporter* progress) {
     if (!hasPath()) {
         if (error != nullptr) {
             *error = tr("The project has no file yet.");
         }
         return false;
     }
-    return saveAs(path(), error);
+    return saveAs(path(), error, progress);
 }
 
-bool CPanZoomDoc::saveAs(const QString& path, QString* error) {
+bool CPanZoomDoc::saveAs(const QString& path, QString* error, ProgressReporter* progress) {
     context().errors().clear();
-    if (!m_document->save(path.toStdString())) {
+    ProjectFile::Options options = document().file().options();
+    options.embed = m_app.settings().imagesInProject;
+    document().file().setOptions(options);
+    if (!document().save(path.toStdString(), progress)) {
         if (error != nullptr) {
             *error = reasonFor(path, context().errors().text(), "Could not save");
         }
@@ -76,12 +82,32 @@ bool CPanZoomDoc::saveAs(const QString& path, QString* error) {
     return true;
 }
 
+bool CPanZoomDoc::saveCopy(const QString& path, QString* error) {
+    context().errors().clear();
+    const bool saved = document().saveCopy(path.toStdString());
+    if (!saved && error != nullptr) {
+        *error = reasonFor(path, context().errors().text(), "Could not save");
+    }
+    context().errors().clear();
+    return saved;
+}
+
+bool CPanZoomDoc::restore(const QString& copy, const QString& originalPath, QString* error) {
+    if (!open(copy, error)) {
+        return false;
+    }
+    document().setPath(originalPath.toStdString());
+    m_restored = true;
+    emit stateChanged();
+    return true;
+}
+
 bool CPanZoomDoc::hasPath() const {
-    return !m_document->path().empty();
+    return !m_app.document().path().empty();
 }
 
 QString CPanZoomDoc::path() const {
-    return QString::fromStdString(m_document->path().string());
+    return QString::fromStdString(m_app.document().path().string());
 }
 
 QString CPanZoomDoc::title() const {
@@ -89,39 +115,40 @@ QString CPanZoomDoc::title() const {
 }
 
 bool CPanZoomDoc::modified() const {
-    return m_document->history().stateId() != m_savedState;
+    return m_restored || m_app.document().history().stateId() != m_savedState;
 }
 
 bool CPanZoomDoc::canUndo() const {
-    return m_document->history().canUndo();
+    return m_app.document().history().canUndo();
 }
 
 bool CPanZoomDoc::canRedo() const {
-    return m_document->history().canRedo();
+    return m_app.document().history().canRedo();
 }
 
 QString CPanZoomDoc::undoName() const {
-    return QString::fromStdString(m_document->history().undoName().value_or(std::string()));
+    return QString::fromStdString(m_app.document().history().undoName().value_or(std::string()));
 }
 
 QString CPanZoomDoc::redoName() const {
-    return QString::fromStdString(m_document->history().redoName().value_or(std::string()));
+    return QString::fromStdString(m_app.document().history().redoName().value_or(std::string()));
 }
 
 bool CPanZoomDoc::undo() {
-    const bool done = m_document->history().undo();
+    const bool done = m_app.undo();
     emit stateChanged();
     return done;
 }
 
 bool CPanZoomDoc::redo() {
-    const bool done = m_document->history().redo();
+    const bool done = m_app.redo();
     emit stateChanged();
     return done;
 }
 
 void CPanZoomDoc::markSaved() {
-    m_savedState = m_document->history().stateId();
+    m_restored = false;
+    m_savedState = m_app.document().history().stateId();
     emit stateChanged();
 }
 

@@ -3,32 +3,40 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
-#include <memory>
 
 namespace pm {
+class CPanZoomApp;
+class ProgressReporter;
 class ProjectContext;
 class ProjectDocument;
 }  // namespace pm
 
 namespace pm::ui {
 
-// The editor's one open project: the project document with its file, sound and undo history,
-// plus what the window shows of it (its name, whether it has unsaved changes). Failures return
-// false with the reason, which names the file.
+// The editor's one open project: the application's project document with its file, sound and
+// undo history, plus what the window shows of it (its name, whether it has unsaved changes).
+// Failures return false with the reason, which names the file.
 class CPanZoomDoc : public QObject {
     Q_OBJECT
 public:
-    explicit CPanZoomDoc(QObject* parent = nullptr);
+    explicit CPanZoomDoc(CPanZoomApp& app, QObject* parent = nullptr);
     ~CPanZoomDoc() override;
 
-    ProjectDocument& document() { return *m_document; }
+    CPanZoomApp& app() { return m_app; }
+    ProjectDocument& document();
     ProjectContext& context();
 
     void newDocument();
+    // A file that does not open leaves a new project.
     bool open(const QString& path, QString* error);
     // Saves to the document's own file; a project never saved has none (use saveAs).
-    bool save(QString* error);
-    bool saveAs(const QString& path, QString* error);
+    bool save(QString* error, ProgressReporter* progress = nullptr);
+    bool saveAs(const QString& path, QString* error, ProgressReporter* progress = nullptr);
+    // Writes the project to another file that the document does not adopt (the autosave).
+    bool saveCopy(const QString& path, QString* error);
+    // Opens a copy written by saveCopy as the project whose file is `originalPath` (empty for a
+    // project never saved), with its changes unsaved.
+    bool restore(const QString& copy, const QString& originalPath, QString* error);
     bool hasPath() const;
     QString path() const;
     // The file's name, or "Untitled" for a project never saved.
@@ -50,8 +58,10 @@ signals:
 private:
     void markSaved();
 
-    std::unique_ptr<ProjectDocument> m_document;
+    CPanZoomApp& m_app;
     std::uint64_t m_savedState = 0;
+    // A restored project differs from its file whatever its history says.
+    bool m_restored = false;
 };
 
 }  // namespace pm::ui

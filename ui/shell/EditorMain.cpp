@@ -12,9 +12,13 @@
 #include <cstdio>
 
 #include "app/AppRegistry.h"
+#include "app/AutosaveFiles.h"
 #include "app/CommandLine.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/shell/Autosaver.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPanZoomDoc.h"
+#include "ui/shell/EditorApp.h"
 
 namespace pm::ui {
 
@@ -65,9 +69,21 @@ int runEditor(int argc, char** argv) {
     QApplication::setOrganizationName("Korvane");
     const CommandLine commandLine = CommandLine::parse(argc, argv);
 
-    AppRegistry registry;
-    CPanZoomDoc document;
-    CMainFrame frame(document, registry);
+    EditorApp pm{AppRegistry()};
+    // The command line's project opens once the window shows: one that does not open is reported
+    // over the window and leaves a new project.
+    if (!pm.initInstance(commandLine, false)) {
+        showError(nullptr, pm.errors());
+        return 1;
+    }
+    CPanZoomDoc document(pm);
+    CMainFrame frame(document);
+    pm.setDialogParent(&frame);
+    AutosaveFiles autosaveFiles(AutosaveFiles::defaultFolder());
+    std::string autosaveProblem;
+    autosaveFiles.claim(&autosaveProblem);
+    Autosaver autosaver(document, autosaveFiles, Autosaver::intervalFrom(pm.registry()));
+    QObject::connect(&autosaver, &Autosaver::failed, &frame, &CMainFrame::showStatusMessage);
     // The window opens filling the screen; without a window manager to maximize it, by size.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         frame.setGeometry(screen->availableGeometry());
@@ -75,12 +91,22 @@ int runEditor(int argc, char** argv) {
     frame.showMaximized();
     frame.startLayouts();
     closeOnTermination(frame);
-    if (!commandLine.fileName.empty()) {
-        // After the window shows, so that a failure is reported over it.
-        const QString path = QString::fromLocal8Bit(commandLine.fileName.c_str());
-        QTimer::singleShot(0, &frame, [&frame, path] { frame.openProject(path); });
-    }
-    return QApplication::exec();
+    const QString path = QString::fromLocal8Bit(commandLine.fileName.c_str());
+    // After the window shows, so that questions and failures appear over it.
+    QTimer::singleShot(0, &frame, [&] {
+        // A failure start-up could live with (a damaged settings file).
+        showError(&frame, pm.errors());
+        if (!autosaveProblem.empty()) {
+            frame.showStatusMessage(QString::fromStdString(autosaveProblem));
+        }
+        if (!offerRestore(&frame, autosaveFiles, document) && !path.isEmpty()) {
+            frame.openProject(path);
+        }
+    });
+    const int result = QApplication::exec();
+    // A clean close: the copies of unsaved changes are not needed any more.
+    autosaveFiles.release();
+    return result;
 }
 
 }  // namespace pm::ui

@@ -17,21 +17,17 @@
 #include "ui/framework/CommandTable.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPanZoomDoc.h"
+#include "ui/shell/tests/TestEditor.h"
 
 namespace pm::ui {
 namespace {
 
-// The user's registry in a folder of the test's own.
-struct TestRegistry {
-    QTemporaryDir dir;
-    AppRegistry registry{dir.filePath("user.reg").toStdString(),
-                         dir.filePath("machine.reg").toStdString()};
-};
+using test::TestEditor;
 
 TEST(CMainFrame, EveryCommandIsAnActionWithItsKeys) {
-    TestRegistry reg;
-    CPanZoomDoc doc;
-    CMainFrame frame(doc, reg.registry);
+    TestEditor editor;
+    CPanZoomDoc& doc = editor.doc;
+    CMainFrame frame(doc);
     for (const Command& c : commandTable()) {
         QAction* a = frame.action(c.id);
         ASSERT_NE(a, nullptr) << c.id;
@@ -51,9 +47,9 @@ TEST(CMainFrame, EveryCommandIsAnActionWithItsKeys) {
 }
 
 TEST(CMainFrame, PanesAndBarsAreMadeInOrderWithTheirProfileNames) {
-    TestRegistry reg;
-    CPanZoomDoc doc;
-    CMainFrame frame(doc, reg.registry);
+    TestEditor editor;
+    CPanZoomDoc& doc = editor.doc;
+    CMainFrame frame(doc);
     QStringList docks;
     for (QDockWidget* d : frame.findChildren<QDockWidget*>()) {
         docks << d->objectName();
@@ -79,9 +75,9 @@ TEST(CMainFrame, PanesAndBarsAreMadeInOrderWithTheirProfileNames) {
 
 TEST(CMainFrame, TheCaptionAndTheUndoItemFollowTheDocument) {
     QTemporaryDir dir;
-    TestRegistry reg;
-    CPanZoomDoc doc;
-    CMainFrame frame(doc, reg.registry);
+    TestEditor editor;
+    CPanZoomDoc& doc = editor.doc;
+    CMainFrame frame(doc);
     EXPECT_EQ(frame.windowTitle(), "Untitled[*] - Pictomove");
     EXPECT_FALSE(frame.isWindowModified());
     Project& project = doc.context().project();
@@ -116,9 +112,9 @@ TEST(CMainFrame, TheCaptionAndTheUndoItemFollowTheDocument) {
 }
 
 TEST(CMainFrame, ALayoutBringsBackItsBarsAndCustomOnesAreListed) {
-    TestRegistry reg;
-    CPanZoomDoc doc;
-    CMainFrame frame(doc, reg.registry);
+    TestEditor editor;
+    CPanZoomDoc& doc = editor.doc;
+    CMainFrame frame(doc);
     frame.show();
     frame.startLayouts();
     auto* info = frame.findChild<QDockWidget*>("BarInfo");

@@ -9,6 +9,7 @@
 #include "document/ProjectDocument.h"
 #include "document/UndoHistory.h"
 #include "ui/shell/CPanZoomDoc.h"
+#include "ui/shell/tests/TestEditor.h"
 
 namespace pm::ui {
 namespace {
@@ -28,7 +29,8 @@ QByteArray contents(const QString& path) {
 TEST(CPanZoomDoc, SaveOpenUndoAndRedoFollowTheUnsavedMark) {
     QTemporaryDir dir;
     const QString path = dir.filePath("show.mzp");
-    CPanZoomDoc doc;
+    test::TestEditor editor;
+    CPanZoomDoc& doc = editor.doc;
     EXPECT_EQ(doc.title(), "Untitled");
     EXPECT_FALSE(doc.modified());
     // A new project may start with the default scene.
@@ -55,7 +57,8 @@ TEST(CPanZoomDoc, SaveOpenUndoAndRedoFollowTheUnsavedMark) {
     addScene(doc);
     EXPECT_TRUE(doc.modified());
 
-    CPanZoomDoc other;
+    test::TestEditor second;
+    CPanZoomDoc& other = second.doc;
     ASSERT_TRUE(other.open(path, &error)) << error.toStdString();
     EXPECT_FALSE(other.modified());
     EXPECT_EQ(other.context().project().sceneCount(), base + 1);
@@ -69,7 +72,8 @@ TEST(CPanZoomDoc, ABrokenFileIsNamedAndLeavesANewProject) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a project at all");
     f.close();
-    CPanZoomDoc doc;
+    test::TestEditor editor;
+    CPanZoomDoc& doc = editor.doc;
     const int base = doc.context().project().sceneCount();
     addScene(doc);
     QString error;
@@ -83,7 +87,8 @@ TEST(CPanZoomDoc, ABrokenFileIsNamedAndLeavesANewProject) {
 TEST(CPanZoomDoc, AFailedSaveKeepsTheOldFileAndTheUnsavedMark) {
     QTemporaryDir dir;
     const QString path = dir.filePath("show.mzp");
-    CPanZoomDoc doc;
+    test::TestEditor editor;
+    CPanZoomDoc& doc = editor.doc;
     addScene(doc);
     QString error;
     ASSERT_TRUE(doc.saveAs(path, &error));

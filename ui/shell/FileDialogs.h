@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace pm {
+class RememberedFolders;
+}
+
+namespace pm::ui {
+
+// File dialogs that start in the folder last used for their kind of file ("BmpPath",
+// "SoundPath", "PzpPath", ...) and remember the folder of the file chosen.
+struct FileKind {
+    const char* folderKey;
+    const char* filter;
+};
+
+inline constexpr FileKind kPictureFiles{
+    "BmpPath",
+    "Pictures (*.jpg *.jpeg *.jpe *.png *.bmp *.tif *.tiff *.tga *.gif *.webp *.psd *.pcx *.ppm "
+    "*.JPG *.JPEG *.PNG *.BMP *.TIF *.TIFF *.TGA *.GIF);;All files (*)"};
+inline constexpr FileKind kSoundFiles{
+    "SoundPath",
+    "Sound files (*.wav *.mp3 *.ogg *.oga *.flac *.m4a *.aac *.opus *.wma *.mp4 *.mov *.mkv "
+    "*.avi *.WAV *.MP3 *.OGG *.FLAC *.M4A);;All files (*)"};
+inline constexpr FileKind kProjectFiles{"PzpPath",
+                                        "Pictomove projects (*.mzp *.MZP);;All files (*)"};
+
+// An existing file to open; empty when the user cancels. `current` proposes a file (its folder is
+// used instead of the remembered one when it has one).
+QString chooseFileToOpen(QWidget* parent, RememberedFolders& folders, const FileKind& kind,
+                         const QString& title, const QString& current = {});
+// A file to write; empty when the user cancels.
+QString chooseFileToSave(QWidget* parent, RememberedFolders& folders, const FileKind& kind,
+                         const QString& title, const QString& current = {});
+
+}  // namespace pm::ui
