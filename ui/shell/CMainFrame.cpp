@@ -20,6 +20,7 @@
 #include "ui/framework/PaneView.h"
 #include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/ProjectSettingsDialog.h"
 
 namespace pm::ui {
 
@@ -234,6 +235,8 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
             return CommandState{true, false};
         case kExit:
             return CommandState{m_document.app().appState() != kAppStateExporting, false};
+        case kProjectSettings:
+            return CommandState{m_document.app().appState() == kAppStateIdle, false};
         case kLayoutDefault:
             return CommandState{true, false};
         case kResetMessages:
@@ -286,6 +289,11 @@ bool CMainFrame::runCommand(int id) {
         case kExit:
             close();
             return true;
+        case kProjectSettings: {
+            ProjectSettingsDialog dialog(m_document, this);
+            dialog.exec();
+            return true;
+        }
         case kUndo:
             return m_document.undo();
         case kRedo:
