@@ -145,6 +145,7 @@ constexpr Entry kTable[] = {
     {7123, "Camera"},
     {7124, "Anchor Point"},
     {7125, "Filters"},
+    {61703, "Failed to launch help."},
 };
 
 static_assert(std::is_sorted(std::begin(kTable), std::end(kTable),

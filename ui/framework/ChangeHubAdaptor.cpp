@@ -1,5 +1,6 @@
 #include "ui/framework/ChangeHubAdaptor.h"
 
+#include "app/CPanZoomApp.h"
 #include "core/ProjectContext.h"
 
 namespace pm::ui {
@@ -39,6 +40,15 @@ std::int32_t ChangeHubAdaptor::onChange(std::uint32_t code, ChangeArgument argum
             break;
         case kChangeMarkers:
             emit markersChanged();
+            break;
+        case kChangeAppState:
+            emit appStateChanged(static_cast<int>(argument));
+            break;
+        case kChangeEditMode:
+            emit editModeChanged(static_cast<int>(argument));
+            break;
+        case kChangeTimeDisplay:
+            emit timeDisplayChanged();
             break;
         default:
             break;

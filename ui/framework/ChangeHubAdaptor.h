@@ -30,6 +30,11 @@ signals:
     // `parameters` is the bit mask of the motion parameters whose keys changed.
     void keysChanged(unsigned parameters);
     void markersChanged();
+    // The application's own changes: playing or exporting, project or scene editing, and the
+    // time display.
+    void appStateChanged(int state);
+    void editModeChanged(int mode);
+    void timeDisplayChanged();
     // After every broadcast, whatever it was: commands refresh their states.
     void changed();
 

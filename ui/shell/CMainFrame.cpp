@@ -48,8 +48,18 @@ constexpr int kPixelPane = 1;
 constexpr int kZoomPane = 2;
 constexpr int kModePane = 5;
 
+constexpr int kSceneEditingGuide = 503;
+constexpr int kProjectEditingGuide = 504;
+
 constexpr int kAppStateIdle = 0;
 constexpr int kAppStateExporting = 4;
+
+// Commands that show a check mark while their setting is on.
+bool isToggle(int id) {
+    using namespace cmd;
+    return id == kEnableGuide || id == kEditProject || id == kEditScene || id == kProjectTime ||
+           id == kSceneTime || (id >= kPreviewOptionFirst && id <= kPreviewOptionFirst + 5);
+}
 
 // The mode pane's text id for an application state and edit mode; 0 leaves the text as it is.
 int modeTextFor(int appState, int editMode) {
@@ -79,7 +89,8 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, QWidget* parent)
       m_changes(std::make_unique<ChangeHubAdaptor>(document.context())),
       m_layouts(document.app().registry()),
       m_messages(document.app().registry()),
-      m_recent(document.app().registry()) {
+      m_recent(document.app().registry()),
+      m_guides(document.app().registry()) {
     setObjectName("MainWindow");
     setAcceptDrops(true);
     m_router.setFrame(this);
@@ -90,6 +101,11 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, QWidget* parent)
     createStatusBar();
     rebuildLayoutMenu();
     m_messagesKept = m_messages.anyKept();
+    m_guidesPutAway = m_guides.anyPutAway();
+    // The first switch to each edit mode in a run has its guide.
+    connect(m_changes.get(), &ChangeHubAdaptor::editModeChanged, this, [this](int mode) {
+        postGuide(mode == CPanZoomApp::kEditScene ? kSceneEditingGuide : kProjectEditingGuide);
+    });
     connect(m_changes.get(), &ChangeHubAdaptor::changed, this, &CMainFrame::refreshCommands);
     connect(&m_document, &CPanZoomDoc::stateChanged, this, &CMainFrame::refreshCommands);
     // The pane that holds the focus is offered each command first.
@@ -194,6 +210,7 @@ void CMainFrame::createPanes() {
         auto* pane = new PaneView(tr(info.caption), *m_changes, dock);
         dock->setWidget(pane);
         addDockWidget(info.area, dock);
+        dock->installEventFilter(this);
         m_router.addPane(pane);
         m_panes.push_back(pane);
         m_bars.emplace(info.id, dock);
@@ -226,6 +243,9 @@ QWidget* CMainFrame::barOf(int id) const {
 
 std::optional<CommandState> CMainFrame::commandState(int id) const {
     using namespace cmd;
+    if (auto help = helpCommandState(id)) {
+        return help;
+    }
     switch (id) {
         case kNew:
         case kOpen:
@@ -239,8 +259,6 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
             return CommandState{m_document.app().appState() == kAppStateIdle, false};
         case kLayoutDefault:
             return CommandState{true, false};
-        case kResetMessages:
-            return CommandState{m_messagesKept, false};
         case kLayoutAdd:
         case kLayoutDelete: {
             // The menu lists every custom layout: its items count them without reading the
@@ -265,6 +283,9 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
 
 bool CMainFrame::runCommand(int id) {
     using namespace cmd;
+    if (runHelpCommand(id)) {
+        return true;
+    }
     switch (id) {
         case kNew:
             if (maybeSave()) {
@@ -298,10 +319,6 @@ bool CMainFrame::runCommand(int id) {
             return m_document.undo();
         case kRedo:
             return m_document.redo();
-        case kResetMessages:
-            m_messages.reset();
-            m_messagesKept = m_messages.anyKept();
-            return true;
         case kLayoutDefault:
             if (mayReplaceLayout()) {
                 loadLayout(LayoutStore::kFactory);
@@ -343,7 +360,7 @@ void CMainFrame::refreshCommands() {
     for (const auto& [id, a] : m_actions) {
         const CommandState s = m_router.state(id);
         a->setEnabled(s.enabled);
-        const bool checkable = barOf(id) != nullptr;
+        const bool checkable = barOf(id) != nullptr || isToggle(id);
         a->setCheckable(checkable);
         if (checkable) {
             a->setChecked(s.checked);

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "ui/framework/CommandRouter.h"
+#include "ui/framework/GuideMemory.h"
 #include "ui/framework/MessageWord.h"
 #include "ui/shell/LayoutStore.h"
 #include "ui/shell/RecentProjects.h"
@@ -24,6 +28,7 @@ namespace pm::ui {
 
 class ChangeHubAdaptor;
 class CPanZoomDoc;
+class HelpWindow;
 class PaneView;
 
 // The editor's main window: the menus and keys of every command, five toolbars, five docking
@@ -52,6 +57,16 @@ public:
     // Shows a message in the prompt pane until the next one.
     void showStatusMessage(const QString& text);
 
+    // Asks for guide `id` to be shown once the events queued before it are handled. A trigger
+    // (an id, with the bar or other source it came from) fires once a run.
+    void postGuide(int id, const void* source = nullptr);
+    // The guide window open now, if any (tests).
+    QWidget* openGuide() const;
+    // The help pages: contents, index, and the topic of a key; false when help cannot be shown
+    // (the reason is shown).
+    bool showHelp(int key = 0, bool index = false);
+    QWidget* helpWindow() const;
+
     // Layouts. Once the window shows: keeps the factory arrangement and brings back the user's.
     void startLayouts();
     bool saveLayout(const std::string& section);
@@ -62,6 +77,8 @@ public:
     bool deleteLayout(int index);
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -89,6 +106,8 @@ private:
     LayoutStore::Layout currentLayout() const;
     // Asks whether the current layout may be replaced.
     bool mayReplaceLayout();
+    std::optional<CommandState> helpCommandState(int id) const;
+    bool runHelpCommand(int id);
 
     CPanZoomDoc& m_document;
     std::unique_ptr<ChangeHubAdaptor> m_changes;
@@ -102,6 +121,12 @@ private:
     // Whether Reset Messages has answers to forget; read once and after each change.
     bool m_messagesKept = false;
     RecentProjects m_recent;
+    GuideMemory m_guides;
+    // Whether Reset Guide has guides to bring back; read once and after each change.
+    bool m_guidesPutAway = false;
+    std::set<std::pair<int, const void*>> m_guideTriggers;
+    QPointer<QWidget> m_openGuide;
+    QPointer<HelpWindow> m_help;
     QMenu* m_fileMenu = nullptr;
     std::vector<QAction*> m_recentItems;
     QMenu* m_windowMenu = nullptr;

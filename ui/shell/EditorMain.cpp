@@ -24,6 +24,8 @@ namespace pm::ui {
 
 namespace {
 
+constexpr int kStartGuide = 500;
+
 int g_quitPipe[2] = {-1, -1};
 
 void askToQuit(int /*signal*/) {
@@ -102,6 +104,7 @@ int runEditor(int argc, char** argv) {
         if (!offerRestore(&frame, autosaveFiles, document) && !path.isEmpty()) {
             frame.openProject(path);
         }
+        frame.postGuide(kStartGuide);
     });
     const int result = QApplication::exec();
     // A clean close: the copies of unsaved changes are not needed any more.
