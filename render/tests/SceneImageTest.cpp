@@ -547,13 +547,14 @@ TEST(SceneImageTest, ResamplingOnTwoProcessorsMatchesOnePass) {
         bool white;
     };
     // Mip steps, prime sizes, a proxy, an enlargement, widths that leave a remainder of pixels,
-    // white, where the sums are largest, and the largest divisor the narrow sums take in
-    // single precision (91 × 90 after the common factors).
+    // white, where the sums are largest, the largest divisor the narrow sums take in single
+    // precision (64 × 64 after the common factors) and one just beyond it (91 × 90).
     const Case cases[] = {{900, 1000, 630, 700, false},   {1372, 1372, 960, 960, false},
                           {1009, 997, 701, 613, false},   {800, 1200, 200, 300, false},
                           {1203, 811, 200, 134, false},   {150, 100, 200, 133, false},
                           {7, 530, 5, 371, false},        {2999, 2001, 2099, 1400, true},
-                          {3000, 2000, 2100, 1400, true}, {910, 900, 900, 890, false},
+                          {3000, 2000, 2100, 1400, true}, {640, 640, 630, 630, false},
+                          {640, 640, 630, 630, true},     {910, 900, 900, 890, false},
                           {910, 900, 900, 890, true}};
     // Forced levels 0 (plain code), 1 (128-bit routines) and the widest the processor has; two
     // processors whatever the machine has, so that the rows are split.
