@@ -64,6 +64,8 @@ struct Setup {
         installScenePictures(context);
         context.project().setVAspRatio(16.0 / 9.0);
         context.project().setAssumedWidth(kWidth);
+        // As an export draws it: the whole picture, whatever the preview's memory limit.
+        context.project().setExportState(1);
         const std::string path = folder.file("fine.bmp");
         test::writeFile(
             path, test::encodePicture(kPictureWidth, kPictureHeight, 24, FIF_BMP, finePicture));
