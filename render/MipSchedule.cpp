@@ -1,5 +1,6 @@
 #include "render/MipSchedule.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pm {
@@ -66,6 +67,22 @@ double MipSchedule::scale(int level) const {
 
 double MipSchedule::threshold(int level) const {
     return level >= 0 && level <= kMaxLevels ? m_threshold[static_cast<std::size_t>(level)] : 0.0;
+}
+
+double MipSchedule::finerShare(int level, double neededScale) const {
+    if (level < 1 || level > kMaxLevels || !(neededScale > 0.0)) {
+        return 0.0;
+    }
+    const double upper = threshold(level);
+    double lower = threshold(level + 1);
+    // Past the values the schedule defines, the next step is taken as large as the last one.
+    if (!(lower > 0.0 && lower < upper)) {
+        lower = upper * upper / threshold(level - 1);
+    }
+    if (!(upper > 0.0 && lower > 0.0 && lower < upper)) {
+        return 0.0;
+    }
+    return std::clamp(std::log(neededScale / lower) / std::log(upper / lower), 0.0, 1.0);
 }
 
 }  // namespace pm

@@ -73,6 +73,41 @@ TEST(MipScheduleTest, TablesAndLevelCounts) {
     EXPECT_EQ(MipSchedule(0).levelCount(), 0);
 }
 
+// A frame drawn from level L mixes in level L - 1: all of it where L takes over from L - 1 (so
+// the change of level shows nothing), none where L + 1 would take over, continuously between.
+TEST(MipScheduleTest, FinerShareRunsFromThePreviousLevelToTheLevel) {
+    for (const int index : {1, 2, 3}) {
+        MipSchedule schedule(index);
+        schedule.fill(100000);
+        EXPECT_EQ(schedule.finerShare(0, 0.5), 0.0) << "level 0 has no finer level";
+        for (int level = 1; level <= schedule.valueCount(); ++level) {
+            const double upper = schedule.threshold(level);
+            // The last level's step down is taken as large as the one before.
+            const double lower = level < schedule.valueCount()
+                                     ? schedule.threshold(level + 1)
+                                     : upper * upper / schedule.threshold(level - 1);
+            const auto at = [&](double s) { return schedule.finerShare(level, s); };
+            EXPECT_NEAR(at(upper * (1.0 - 1e-9)), 1.0, 1e-6) << index << " level " << level;
+            EXPECT_NEAR(at(lower), 0.0, 1e-9) << index << " level " << level;
+            EXPECT_EQ(at(upper * 1.2), 1.0);
+            EXPECT_EQ(at(lower * 0.8), 0.0);
+            if (level >= 2) {
+                EXPECT_NEAR(schedule.finerShare(level - 1, upper), 0.0, 1e-9)
+                    << "the level before ends unmixed";
+            }
+            double previous = at(lower);
+            constexpr int kSteps = 1000;
+            for (int i = 1; i <= kSteps; ++i) {
+                const double share = at(lower * std::pow(upper / lower, double(i) / kSteps));
+                EXPECT_GE(share, previous);
+                EXPECT_LE(share - previous, 2.0 / kSteps) << index << " level " << level;
+                previous = share;
+            }
+        }
+    }
+    EXPECT_EQ(MipSchedule(0).finerShare(1, 0.5), 0.0);
+}
+
 TEST(ImagePrepSettingsTest, CurvesAndChangeCounter) {
     ImagePrepSettings prep;
     EXPECT_FALSE(prep.isActive());
