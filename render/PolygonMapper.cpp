@@ -1204,6 +1204,31 @@ LevelPlan planLevel(const Mapping& map, const KernelBitmap& bitmap, int parity,
     return plan;
 }
 
+// The levels a call samples: the source (or, at its full share, the finer level alone), and the
+// finer level to mix in.
+struct Levels {
+    LevelPlan level;
+    std::optional<LevelPlan> finer;
+};
+
+Levels planLevels(const Mapping& map, const KernelBitmap& source, const FinerLevel& finer,
+                  int share, int parity, const RenderSurface& surface,
+                  detail::MapperScratch& scratch) {
+    const KernelBitmap& dest = surface.destination;
+    if (share == 0) {
+        return {planLevel(map, source, parity, dest, surface.path, scratch.levels[0]), {}};
+    }
+    const Mapping finerMap =
+        onFinerLevel(map, static_cast<double>(finer.bitmap->width) / source.width,
+                     static_cast<double>(finer.bitmap->height) / source.height);
+    if (share == 256) {
+        return {planLevel(finerMap, *finer.bitmap, parity, dest, surface.path, scratch.levels[0]),
+                {}};
+    }
+    return {planLevel(map, source, parity, dest, surface.path, scratch.levels[0]),
+            planLevel(finerMap, *finer.bitmap, parity, dest, surface.path, scratch.levels[1])};
+}
+
 }  // namespace
 
 bool mapPolygon(RenderSurface& surface, KernelBuffer* coverage, const KernelBitmap& source,
@@ -1237,20 +1262,9 @@ bool mapPolygon(RenderSurface& surface, KernelBuffer* coverage, const KernelBitm
     }
     detail::MapperScratch& scratch = *surface.mapperScratch;
     const int share = finerShare(finer, dest);
-    const Mapping finerMap =
-        share > 0 ? onFinerLevel(map, static_cast<double>(finer.bitmap->width) / source.width,
-                                 static_cast<double>(finer.bitmap->height) / source.height)
-                  : map;
-    // At its full share the finer level is all there is to sample.
-    const LevelPlan level =
-        share == 256
-            ? planLevel(finerMap, *finer.bitmap, parity, dest, surface.path, scratch.levels[0])
-            : planLevel(map, source, parity, dest, surface.path, scratch.levels[0]);
-    std::optional<LevelPlan> fine;
-    if (share > 0 && share < 256) {
-        fine.emplace(
-            planLevel(finerMap, *finer.bitmap, parity, dest, surface.path, scratch.levels[1]));
-    }
+    const Levels levels = planLevels(map, source, finer, share, parity, surface, scratch);
+    const LevelPlan& level = levels.level;
+    const std::optional<LevelPlan>& fine = levels.finer;
 
     for (int row = rowBegin; row < rowEnd; ++row) {
         const int frameRow = firstRow + row;
