@@ -25,8 +25,9 @@ public:
     // Level L serves needed scales below this.
     double threshold(int level) const;
     // The share (0 to 1) of level L - 1 that a frame drawn from level L mixes in at `neededScale`:
-    // all of it where level L begins to serve, none where level L + 1 would, in proportion to
-    // the logarithm of the scale between. A zoom then shows no step where it changes level.
+    // all of it where level L begins to serve, none from halfway (in the logarithm of the scale)
+    // to where level L + 1 would, in proportion to the logarithm between. A zoom then shows no
+    // step where it changes level.
     double finerShare(int level, double neededScale) const;
     // Values the schedule defines: 11, or 8 for schedule 2; 0 without levels.
     int valueCount() const;

@@ -74,7 +74,8 @@ TEST(MipScheduleTest, TablesAndLevelCounts) {
 }
 
 // A frame drawn from level L mixes in level L - 1: all of it where L takes over from L - 1 (so
-// the change of level shows nothing), none where L + 1 would take over, continuously between.
+// the change of level shows nothing), none from halfway (geometrically) to where L + 1 would
+// take over, continuously between.
 TEST(MipScheduleTest, FinerShareRunsFromThePreviousLevelToTheLevel) {
     for (const int index : {1, 2, 3}) {
         MipSchedule schedule(index);
@@ -83,14 +84,16 @@ TEST(MipScheduleTest, FinerShareRunsFromThePreviousLevelToTheLevel) {
         for (int level = 1; level <= schedule.valueCount(); ++level) {
             const double upper = schedule.threshold(level);
             // The last level's step down is taken as large as the one before.
-            const double lower = level < schedule.valueCount()
-                                     ? schedule.threshold(level + 1)
-                                     : upper * upper / schedule.threshold(level - 1);
+            const double next = level < schedule.valueCount()
+                                    ? schedule.threshold(level + 1)
+                                    : upper * upper / schedule.threshold(level - 1);
+            const double lower = std::sqrt(upper * next);
             const auto at = [&](double s) { return schedule.finerShare(level, s); };
             EXPECT_NEAR(at(upper * (1.0 - 1e-9)), 1.0, 1e-6) << index << " level " << level;
             EXPECT_NEAR(at(lower), 0.0, 1e-9) << index << " level " << level;
             EXPECT_EQ(at(upper * 1.2), 1.0);
-            EXPECT_EQ(at(lower * 0.8), 0.0);
+            EXPECT_EQ(at(lower * 0.95), 0.0);
+            EXPECT_EQ(at(next), 0.0);
             if (level >= 2) {
                 EXPECT_NEAR(schedule.finerShare(level - 1, upper), 0.0, 1e-9)
                     << "the level before ends unmixed";
