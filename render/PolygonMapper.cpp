@@ -1007,7 +1007,7 @@ Kernels kernelsFor(MapperPath path, const KernelBitmap& source) {
             k.columnBlend = detail::columnBlendAvx2;
             k.rowBlendGroups = detail::rowBlendGroupsAvx2;
             k.rowsBlendGroups = detail::rowsBlendGroupsAvx2;
-            k.mix = detail::mixSamplesSse2;
+            k.mix = detail::mixSamplesAvx2;
             break;
         }
         case MapperPath::Sse2:

@@ -145,6 +145,7 @@ bool projectAvx2(const ProjectiveRow& row, int x, int n, std::int32_t* xs, std::
 using MixSamplesFn = void (*)(std::uint8_t* samples, const std::uint8_t* finer, int n, int weight);
 void mixSamplesScalar(std::uint8_t* samples, const std::uint8_t* finer, int n, int weight);
 void mixSamplesSse2(std::uint8_t* samples, const std::uint8_t* finer, int n, int weight);
+void mixSamplesAvx2(std::uint8_t* samples, const std::uint8_t* finer, int n, int weight);
 
 bool cpuHasAvx2();
 
