@@ -31,16 +31,25 @@ struct Bitmap {
     }
 };
 
+Bitmap noise(int w, int h) {
+    Bitmap b(w, h);
+    std::uint32_t seed = 1;
+    for (auto& byte : b.bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return b;
+}
+
 const Bitmap& source() {
-    static const Bitmap picture = [] {
-        Bitmap b(kSourceWidth, kSourceHeight);
-        std::uint32_t seed = 1;
-        for (auto& byte : b.bytes) {
-            seed = seed * 1664525u + 1013904223u;
-            byte = static_cast<std::uint8_t>(seed >> 24);
-        }
-        return b;
-    }();
+    static const Bitmap picture = noise(kSourceWidth, kSourceHeight);
+    return picture;
+}
+
+// The next finer level of the same picture (the default schedule's 1 / 0.7), which a frame
+// between two levels' thresholds mixes in.
+const Bitmap& finerSource() {
+    static const Bitmap picture = noise(kSourceWidth * 10 / 7, kSourceHeight * 10 / 7);
     return picture;
 }
 
@@ -104,7 +113,10 @@ std::vector<Quad> tiltedCells() {
     return cells;
 }
 
-void mapCells(benchmark::State& state, const std::vector<Quad>& cells, pm::MapperPath path) {
+// `finerShare` 256ths of the finer level mixed in (none: the source alone).
+void mapCells(benchmark::State& state, const std::vector<Quad>& cells, pm::MapperPath path,
+              int finerShare = 0) {
+    const pm::FinerLevel finer{finerShare > 0 ? &finerSource().view : nullptr, finerShare};
     Bitmap frame(kFrameWidth, kFrameHeight);
     pm::RenderSurface surface;
     if (!surface.create(frame.view, 0)) {
@@ -117,7 +129,8 @@ void mapCells(benchmark::State& state, const std::vector<Quad>& cells, pm::Mappe
         surface.clear();
         state.ResumeTiming();
         for (const Quad& q : cells) {
-            pm::mapPolygon(surface, nullptr, source().view, q.data(), 4, surface.kernelFlags);
+            pm::mapPolygon(surface, nullptr, source().view, q.data(), 4, surface.kernelFlags,
+                           finer);
         }
         benchmark::DoNotOptimize(frame.bytes.data());
     }
@@ -159,6 +172,23 @@ void turnedSlightlyDown(benchmark::State& state) {
 
 void tilted(benchmark::State& state, pm::MapperPath path) {
     mapCells(state, tiltedBlocks(), path);
+}
+
+// A frame of a zoom halfway between two levels' thresholds: both levels sampled and mixed.
+void flatMixed(benchmark::State& state) {
+    mapCells(state, {frameQuad(0.0)}, pm::MapperPath::Best, 128);
+}
+
+void rotatedMixed(benchmark::State& state) {
+    mapCells(state, {frameQuad(0.17)}, pm::MapperPath::Best, 128);
+}
+
+void turnedSlightlyMixed(benchmark::State& state) {
+    mapCells(state, {frameQuad(0.02)}, pm::MapperPath::Best, 128);
+}
+
+void tiltedMixed(benchmark::State& state) {
+    mapCells(state, tiltedBlocks(), pm::MapperPath::Best, 128);
 }
 
 void tiltedByCells(benchmark::State& state) {
@@ -217,5 +247,9 @@ BENCHMARK(turnedSlightlyDown)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(tilted, best, pm::MapperPath::Best)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(tilted, sse2, pm::MapperPath::Sse2)->Unit(benchmark::kMillisecond);
 BENCHMARK(tiltedByCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(flatMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(rotatedMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(turnedSlightlyMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(tiltedMixed)->Unit(benchmark::kMillisecond);
 
 }  // namespace

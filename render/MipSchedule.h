@@ -24,6 +24,11 @@ public:
     double scale(int level) const;
     // Level L serves needed scales below this.
     double threshold(int level) const;
+    // The share (0 to 1) of level L - 1 that a frame drawn from level L mixes in at `neededScale`:
+    // all of it where level L begins to serve, none from halfway (in the logarithm of the scale)
+    // to where level L + 1 would, in proportion to the logarithm between. A zoom then shows no
+    // step where it changes level.
+    double finerShare(int level, double neededScale) const;
     // Values the schedule defines: 11, or 8 for schedule 2; 0 without levels.
     int valueCount() const;
 

@@ -13,14 +13,8 @@ namespace pm {
 
 namespace detail {
 
-// Scratch memory that mapping calls reuse from row to row.
-struct MapperScratch {
-    struct Run {
-        int x0, x1, q;
-    };
-    std::vector<Run> runs;
-    std::vector<std::uint32_t> samples;
-    std::vector<KernelBuffer::Extent> fullRuns;
+// Scratch memory of one picture level that mapping calls reuse from row to row.
+struct LevelScratch {
     // Mappings that keep source rows horizontal blend each source row across once; the
     // destination rows around it share it. Slot y & 1 holds source row y.
     struct RowBlends {
@@ -58,6 +52,19 @@ struct MapperScratch {
     // empty when the mapping's steps do not allow it.
     std::vector<RowBlendGroup> groups;
     std::vector<std::int32_t> positions;
+};
+
+// Scratch memory that mapping calls reuse from row to row.
+struct MapperScratch {
+    struct Run {
+        int x0, x1, q;
+    };
+    std::vector<Run> runs;
+    std::vector<std::uint32_t> samples;
+    std::vector<std::uint32_t> finerSamples;
+    std::vector<KernelBuffer::Extent> fullRuns;
+    // The source level, and the finer one mixed into it.
+    std::array<LevelScratch, 2> levels;
 };
 
 }  // namespace detail
@@ -306,6 +313,7 @@ struct Kernels {
     detail::ColumnBlendFn columnBlend = nullptr;
     detail::RowBlendGroupsFn rowBlendGroups = nullptr;
     detail::RowsBlendGroupsFn rowsBlendGroups = nullptr;
+    detail::MixSamplesFn mix = detail::mixSamplesScalar;
 };
 
 inline std::uint8_t blendByte(int d, int s, int w) {
@@ -314,23 +322,13 @@ inline std::uint8_t blendByte(int d, int s, int w) {
 
 using RowScratch = detail::MapperScratch;
 
-// Draws the covered pixels of one destination row. The coverage walk hands it runs of equal
-// coverage left to right; finish() then draws them, sampling whole runs with the vector loops.
-class RowShader {
+// The samples one picture level gives a destination row: where the mapping puts the row's pixels
+// on the level, and the loops that sample them there.
+class LevelSampler {
 public:
-    RowShader(const Mapping& map, const Source& source, const KernelBitmap& dest, int row,
-              double centreY, KernelBuffer& work, KernelBuffer* coverage, const Kernels& kernels,
-              RowScratch& scratch, bool twoPass)
-        : m_map(map),
-          m_source(source),
-          m_dest(dest.row(row)),
-          m_bgra(dest.layout == KernelLayout::Bgra32),
-          m_row(row),
-          m_workBuffer(work),
-          m_coverageBuffer(coverage),
-          m_kernels(kernels),
-          m_scratch(scratch),
-          m_twoPass(twoPass) {
+    LevelSampler(const Mapping& map, const Source& source, double centreY, const Kernels& kernels,
+                 detail::LevelScratch& scratch, bool twoPass)
+        : m_map(map), m_source(source), m_kernels(kernels), m_level(scratch), m_twoPass(twoPass) {
         const double dy = centreY - map.oy;
         if (map.affine) {
             // Source position of pixel X is rowS + sx X.
@@ -356,6 +354,253 @@ public:
             m_proj.bend = detail::projectiveBend(m_proj);
             m_ahead = projectiveAheadBytes(map, dy, source.bitmap);
         }
+    }
+
+    LevelSampler(const LevelSampler&) = delete;
+    LevelSampler& operator=(const LevelSampler&) = delete;
+
+    const Source& source() const { return m_source; }
+
+    void position(int x, std::int64_t& px, std::int64_t& py) const {
+        if (m_map.affine) {
+            px = chunkedPosition(m_rowS, m_map.sx, m_stepS, x);
+            py = chunkedPosition(m_rowT, m_map.tx, m_stepT, x);
+            return;
+        }
+        std::int32_t xs, ys;
+        detail::projectScalar(m_proj, x, 1, &xs, &ys);
+        px = xs;
+        py = ys;
+    }
+
+    // The 32-bit samples of pixels [x0, x1), written from out onwards.
+    void write(std::uint8_t* out, int x0, int x1) {
+        const KernelBitmap& src = m_source.bitmap;
+        if (!m_map.affine) {
+            alignas(32) std::int32_t xs[kChunk];
+            alignas(32) std::int32_t ys[kChunk];
+            // Chunks end at whole multiples of kChunk, so that only a run's own ends split the
+            // groups the projection interpolates.
+            for (int x = x0; x < x1;) {
+                const int n = std::min(kChunk - (((x % kChunk) + kChunk) % kChunk), x1 - x);
+                std::uint8_t* o = out + 4 * (x - x0);
+                const bool ok = m_kernels.project(m_proj, x, n, xs, ys);
+                x += n;
+                if (ok) {
+                    m_kernels.sample(o, n, src.pixels, src.pitch, xs, ys, m_ahead);
+                    continue;
+                }
+                for (int i = 0; i < n; ++i) {
+                    const std::uint32_t s = m_source.bgra(xs[i], ys[i]);
+                    std::memcpy(o + 4 * i, &s, 4);
+                }
+            }
+            return;
+        }
+        if (m_twoPass) {
+            // Every pixel of the row samples the same source rows, and the columns inside the
+            // source are the same for every row: one two-pass call for all of them.
+            std::int64_t px, py;
+            position(x0, px, py);
+            const int lo = std::clamp(m_level.inside.first, x0, x1);
+            const int hi = std::clamp(m_level.inside.second, lo, x1);
+            if (lo < hi && interior(py, src.height)) {
+                const int y = static_cast<int>(py >> 16);
+                const auto [top, bottom] = rowBlendPair(y, lo, hi);
+                writeChunks(out, x0, lo);
+                m_kernels.columnBlend(out + 4 * (lo - x0), hi - lo, top, bottom,
+                                      detail::fraction7(static_cast<std::int32_t>(py)));
+                writeChunks(out + 4 * (hi - x0), hi, x1);
+                return;
+            }
+        }
+        writeChunks(out, x0, x1);
+    }
+
+private:
+    bool interior(std::int64_t p, int side) const { return p >= 0 && (p >> 16) <= side - 2; }
+
+    // write() for affine mappings, 64 pixels at a time.
+    void writeChunks(std::uint8_t* out, int x0, int x1) {
+        const KernelBitmap& src = m_source.bitmap;
+        for (int x = x0; x < x1;) {
+            const int base = x & ~(kChunk - 1);
+            const int end = std::min(x1, base + kChunk);
+            std::uint8_t* o = out + 4 * (x - x0);
+            std::int64_t px, py;
+            position(x, px, py);
+            const std::int64_t lastX = px + (end - 1 - x) * m_stepS;
+            const std::int64_t lastY = py + (end - 1 - x) * m_stepT;
+            if (interior(px, src.width) && interior(lastX, src.width) && interior(py, src.height) &&
+                interior(lastY, src.height)) {
+                m_kernels.span(o, end - x, src.pixels, src.pitch, static_cast<std::int32_t>(px),
+                               static_cast<std::int32_t>(py), static_cast<std::int32_t>(m_stepS),
+                               static_cast<std::int32_t>(m_stepT), m_ahead);
+            } else {
+                for (int i = x; i < end; ++i) {
+                    const std::uint32_t s =
+                        m_source.bgra(px + (i - x) * m_stepS, py + (i - x) * m_stepT);
+                    std::memcpy(o + 4 * (i - x), &s, 4);
+                }
+            }
+            x = end;
+        }
+    }
+
+    // The row blends of source row y for pixels [lo, hi), all inside the source. The rows of one
+    // polygon ask for the same columns (an edge pixel, the inside, the other edge pixel), so a
+    // slot keeps the pixels it has blended as one growing range and blends only what is new.
+    const std::int16_t* rowBlends(int y, int lo, int hi) {
+        detail::LevelScratch::RowBlends& slot = m_level.blends[static_cast<std::size_t>(y & 1)];
+        const std::uint8_t* row = m_source.bitmap.row(y);
+        m_nextRow = y + 1 < m_source.bitmap.height ? m_source.bitmap.row(y + 1) : nullptr;
+        if (slot.sourceRow == y && lo <= slot.hi && hi >= slot.lo) {
+            if (lo < slot.lo) {
+                blendRange(slot, row, lo, slot.lo);
+                slot.lo = lo;
+            }
+            if (hi > slot.hi) {
+                blendRange(slot, row, slot.hi, hi);
+                slot.hi = hi;
+            }
+        } else {
+            slot.sourceRow = y;
+            slot.lo = lo;
+            slot.hi = hi;
+            blendRange(slot, row, lo, hi);
+        }
+        return slot.values.data() + 4 * static_cast<std::ptrdiff_t>(lo);
+    }
+
+    // Blends pixels [lo, hi) of `row` into the slot: whole groups of four from the plan; the
+    // pixels before and after them (within one chunk each), or every chunk when there is no
+    // plan, stepped from their own position.
+    void blendRange(detail::LevelScratch::RowBlends& slot, const std::uint8_t* row, int lo,
+                    int hi) {
+        std::int16_t* values = slot.values.data();
+        const std::vector<detail::RowBlendGroup>& groups = m_level.groups;
+        const auto [a, b] = groups.empty() ? std::pair{hi, hi} : groupedPart(lo, hi);
+        blendDirect(values, row, lo, a);
+        if (b > a) {
+            m_kernels.rowBlendGroups(values + 4 * static_cast<std::ptrdiff_t>(a), (b - a) / 4, row,
+                                     groups.data() + a / 4, m_nextRow);
+        }
+        blendDirect(values, row, b, hi);
+    }
+
+    // The whole groups of four among pixels [lo, hi): [a, b).
+    static std::pair<int, int> groupedPart(int lo, int hi) {
+        const int a = std::min(hi, (lo + 3) & ~3);
+        return {a, std::max(a, hi & ~3)};
+    }
+
+    // Pixels [from, to) of `row` blended across one by one, each chunk stepped from its own
+    // position.
+    void blendDirect(std::int16_t* values, const std::uint8_t* row, int from, int to) {
+        const auto step = static_cast<std::int32_t>(m_stepS);
+        for (int x = from; x < to;) {
+            const int end = std::min(to, (x & ~(kChunk - 1)) + kChunk);
+            std::int64_t px, py;
+            position(x, px, py);
+            m_kernels.rowBlend(values + 4 * static_cast<std::ptrdiff_t>(x), end - x, row,
+                               static_cast<std::int32_t>(px), step);
+            x = end;
+        }
+    }
+
+    // The row blends of source rows y and y + 1 for pixels [lo, hi). Destination rows that take
+    // every pixel inside the source, going down it, take them from the batch.
+    std::pair<const std::int16_t*, const std::int16_t*> rowBlendPair(int y, int lo, int hi) {
+        detail::LevelScratch::RowBatch& batch = m_level.batch;
+        const auto held = [&batch, lo, hi](int row) {
+            return row >= batch.first && row < batch.first + batch.rows && lo >= batch.lo &&
+                   hi <= batch.hi;
+        };
+        if (lo == m_level.inside.first && hi == m_level.inside.second &&
+            m_kernels.rowsBlendGroups != nullptr && !m_level.groups.empty() && m_map.ty > 0.0) {
+            if (!held(y) || !held(y + 1)) {
+                fillBatch(y, lo, hi);
+            }
+            const auto at = [&batch, lo](int row) {
+                return batch.row(row) + 4 * static_cast<std::ptrdiff_t>(lo);
+            };
+            return {at(y), at(y + 1)};
+        }
+        // The slots hold rows y and y + 1 apart (y & 1).
+        const std::int16_t* top = rowBlends(y, lo, hi);
+        return {top, rowBlends(y + 1, lo, hi)};
+    }
+
+    // Makes the batch the row blends of source rows from y on for pixels [lo, hi), keeping
+    // row y when the batch before ended with it.
+    void fillBatch(int y, int lo, int hi) {
+        detail::LevelScratch::RowBatch& batch = m_level.batch;
+        const KernelBitmap& src = m_source.bitmap;
+        const bool keep =
+            batch.rows > 0 && batch.first + batch.rows - 1 == y && batch.lo == lo && batch.hi == hi;
+        const std::int16_t* keptRow = keep ? batch.row(y) : nullptr;
+        const int kept = keep ? 1 : 0;
+        batch.current ^= 1;
+        std::int16_t* base = batch.values[static_cast<std::size_t>(batch.current)].data();
+        batch.firstRow = keep ? keptRow : base;
+        const int first = y;
+        const int rows = std::min(kBatchRows, src.height - first);
+        batch.first = first;
+        batch.rows = rows;
+        batch.lo = lo;
+        batch.hi = hi;
+        const std::vector<detail::RowBlendGroup>& groups = m_level.groups;
+        const auto [a, b] = groupedPart(lo, hi);
+        for (int r = kept; r < rows; ++r) {
+            std::int16_t* values = base + r * batch.stride;
+            const std::uint8_t* row = src.row(first + r);
+            blendDirect(values, row, lo, a);
+            blendDirect(values, row, b, hi);
+        }
+        if (b > a && rows > kept) {
+            m_kernels.rowsBlendGroups(
+                base + kept * batch.stride + 4 * static_cast<std::ptrdiff_t>(a), batch.stride,
+                rows - kept, (b - a) / 4, src.row(first + kept), src.pitch, groups.data() + a / 4);
+        }
+    }
+
+    const Mapping& m_map;
+    const Source& m_source;
+    const Kernels& m_kernels;
+    detail::LevelScratch& m_level;
+    bool m_twoPass;
+    detail::ProjectiveRow m_proj;
+    double m_rowS = 0.0;
+    double m_rowT = 0.0;
+    double m_rowW = 0.0;
+    std::int64_t m_stepS = 0;
+    std::int64_t m_stepT = 0;
+    std::ptrdiff_t m_ahead = 0;
+    const std::uint8_t* m_nextRow = nullptr;
+};
+
+// A finer level mixed into every sample of the source level: its sampler and its share in 256ths.
+struct FinerSampler {
+    LevelSampler& sampler;
+    int weight;
+};
+
+// Draws the covered pixels of one destination row. The coverage walk hands it runs of equal
+// coverage left to right; finish() then draws them, sampling whole runs with the vector loops.
+class RowShader {
+public:
+    RowShader(LevelSampler& level, const FinerSampler* finer, const KernelBitmap& dest, int row,
+              KernelBuffer& work, KernelBuffer* coverage, const Kernels& kernels,
+              RowScratch& scratch)
+        : m_level(level),
+          m_finer(finer),
+          m_dest(dest.row(row)),
+          m_bgra(dest.layout == KernelLayout::Bgra32),
+          m_row(row),
+          m_workBuffer(work),
+          m_coverageBuffer(coverage),
+          m_kernels(kernels),
+          m_scratch(scratch) {
         m_scratch.runs.clear();
     }
 
@@ -508,10 +753,11 @@ private:
             }
         } else {
             std::int64_t px, py;
-            position(x, px, py);
+            m_level.position(x, px, py);
+            const Source& source = m_level.source();
             std::uint8_t* d = m_dest + 2 * x;
-            d[0] = blendByte(d[0], m_source.yuy2(px, py, 0), w);
-            d[1] = blendByte(d[1], m_source.yuy2(px, py, (x & 1) ? 2 : 1), w);
+            d[0] = blendByte(d[0], source.yuy2(px, py, 0), w);
+            d[1] = blendByte(d[1], source.yuy2(px, py, (x & 1) ? 2 : 1), w);
         }
         m_work[x] = static_cast<std::uint16_t>(total);
         if (m_coverage) {
@@ -519,218 +765,35 @@ private:
         }
     }
 
-    void position(int x, std::int64_t& px, std::int64_t& py) const {
-        if (m_map.affine) {
-            px = chunkedPosition(m_rowS, m_map.sx, m_stepS, x);
-            py = chunkedPosition(m_rowT, m_map.tx, m_stepT, x);
-            return;
-        }
-        std::int32_t xs, ys;
-        detail::projectScalar(m_proj, x, 1, &xs, &ys);
-        px = xs;
-        py = ys;
-    }
-
-    bool interior(std::int64_t p, int side) const { return p >= 0 && (p >> 16) <= side - 2; }
-
     void writeYuy2(int x0, int x1) {
         for (int x = x0; x < x1; ++x) {
             std::int64_t px, py;
-            position(x, px, py);
-            m_dest[2 * x] = static_cast<std::uint8_t>(m_source.yuy2(px, py, 0));
-            m_dest[2 * x + 1] = static_cast<std::uint8_t>(m_source.yuy2(px, py, (x & 1) ? 2 : 1));
+            m_level.position(x, px, py);
+            m_dest[2 * x] = static_cast<std::uint8_t>(m_level.source().yuy2(px, py, 0));
+            m_dest[2 * x + 1] =
+                static_cast<std::uint8_t>(m_level.source().yuy2(px, py, (x & 1) ? 2 : 1));
         }
     }
 
-    // The 32-bit samples of pixels [x0, x1), written from out onwards.
+    // The 32-bit samples of pixels [x0, x1), written from out onwards: the level's, with the
+    // finer level's share mixed in.
     void writeRun(std::uint8_t* out, int x0, int x1) {
-        const KernelBitmap& src = m_source.bitmap;
-        if (!m_map.affine) {
-            alignas(32) std::int32_t xs[kChunk];
-            alignas(32) std::int32_t ys[kChunk];
-            // Chunks end at whole multiples of kChunk, so that only a run's own ends split the
-            // groups the projection interpolates.
-            for (int x = x0; x < x1;) {
-                const int n = std::min(kChunk - (((x % kChunk) + kChunk) % kChunk), x1 - x);
-                std::uint8_t* o = out + 4 * (x - x0);
-                const bool ok = m_kernels.project(m_proj, x, n, xs, ys);
-                x += n;
-                if (ok) {
-                    m_kernels.sample(o, n, src.pixels, src.pitch, xs, ys, m_ahead);
-                    continue;
-                }
-                for (int i = 0; i < n; ++i) {
-                    const std::uint32_t s = m_source.bgra(xs[i], ys[i]);
-                    std::memcpy(o + 4 * i, &s, 4);
-                }
-            }
+        m_level.write(out, x0, x1);
+        if (m_finer == nullptr) {
             return;
         }
-        if (m_twoPass) {
-            // Every pixel of the row samples the same source rows, and the columns inside the
-            // source are the same for every row: one two-pass call for all of them.
-            std::int64_t px, py;
-            position(x0, px, py);
-            const int lo = std::clamp(m_scratch.inside.first, x0, x1);
-            const int hi = std::clamp(m_scratch.inside.second, lo, x1);
-            if (lo < hi && interior(py, src.height)) {
-                const int y = static_cast<int>(py >> 16);
-                const auto [top, bottom] = rowBlendPair(y, lo, hi);
-                writeChunks(out, x0, lo);
-                m_kernels.columnBlend(out + 4 * (lo - x0), hi - lo, top, bottom,
-                                      detail::fraction7(static_cast<std::int32_t>(py)));
-                writeChunks(out + 4 * (hi - x0), hi, x1);
-                return;
-            }
+        std::vector<std::uint32_t>& finer = m_scratch.finerSamples;
+        const auto n = static_cast<std::size_t>(x1 - x0);
+        if (finer.size() < n) {
+            finer.resize(n);
         }
-        writeChunks(out, x0, x1);
+        auto* fine = reinterpret_cast<std::uint8_t*>(finer.data());
+        m_finer->sampler.write(fine, x0, x1);
+        m_kernels.mix(out, fine, x1 - x0, m_finer->weight);
     }
 
-    // writeRun() for affine mappings, 64 pixels at a time.
-    void writeChunks(std::uint8_t* out, int x0, int x1) {
-        const KernelBitmap& src = m_source.bitmap;
-        for (int x = x0; x < x1;) {
-            const int base = x & ~(kChunk - 1);
-            const int end = std::min(x1, base + kChunk);
-            std::uint8_t* o = out + 4 * (x - x0);
-            std::int64_t px, py;
-            position(x, px, py);
-            const std::int64_t lastX = px + (end - 1 - x) * m_stepS;
-            const std::int64_t lastY = py + (end - 1 - x) * m_stepT;
-            if (interior(px, src.width) && interior(lastX, src.width) && interior(py, src.height) &&
-                interior(lastY, src.height)) {
-                m_kernels.span(o, end - x, src.pixels, src.pitch, static_cast<std::int32_t>(px),
-                               static_cast<std::int32_t>(py), static_cast<std::int32_t>(m_stepS),
-                               static_cast<std::int32_t>(m_stepT), m_ahead);
-            } else {
-                for (int i = x; i < end; ++i) {
-                    const std::uint32_t s =
-                        m_source.bgra(px + (i - x) * m_stepS, py + (i - x) * m_stepT);
-                    std::memcpy(o + 4 * (i - x), &s, 4);
-                }
-            }
-            x = end;
-        }
-    }
-
-    // The row blends of source row y for pixels [lo, hi), all inside the source. The rows of one
-    // polygon ask for the same columns (an edge pixel, the inside, the other edge pixel), so a
-    // slot keeps the pixels it has blended as one growing range and blends only what is new.
-    const std::int16_t* rowBlends(int y, int lo, int hi) {
-        RowScratch::RowBlends& slot = m_scratch.blends[static_cast<std::size_t>(y & 1)];
-        const std::uint8_t* row = m_source.bitmap.row(y);
-        m_nextRow = y + 1 < m_source.bitmap.height ? m_source.bitmap.row(y + 1) : nullptr;
-        if (slot.sourceRow == y && lo <= slot.hi && hi >= slot.lo) {
-            if (lo < slot.lo) {
-                blendRange(slot, row, lo, slot.lo);
-                slot.lo = lo;
-            }
-            if (hi > slot.hi) {
-                blendRange(slot, row, slot.hi, hi);
-                slot.hi = hi;
-            }
-        } else {
-            slot.sourceRow = y;
-            slot.lo = lo;
-            slot.hi = hi;
-            blendRange(slot, row, lo, hi);
-        }
-        return slot.values.data() + 4 * static_cast<std::ptrdiff_t>(lo);
-    }
-
-    // Blends pixels [lo, hi) of `row` into the slot: whole groups of four from the plan; the
-    // pixels before and after them (within one chunk each), or every chunk when there is no
-    // plan, stepped from their own position.
-    void blendRange(RowScratch::RowBlends& slot, const std::uint8_t* row, int lo, int hi) {
-        std::int16_t* values = slot.values.data();
-        const std::vector<detail::RowBlendGroup>& groups = m_scratch.groups;
-        const auto [a, b] = groups.empty() ? std::pair{hi, hi} : groupedPart(lo, hi);
-        blendDirect(values, row, lo, a);
-        if (b > a) {
-            m_kernels.rowBlendGroups(values + 4 * static_cast<std::ptrdiff_t>(a), (b - a) / 4, row,
-                                     groups.data() + a / 4, m_nextRow);
-        }
-        blendDirect(values, row, b, hi);
-    }
-
-    // The whole groups of four among pixels [lo, hi): [a, b).
-    static std::pair<int, int> groupedPart(int lo, int hi) {
-        const int a = std::min(hi, (lo + 3) & ~3);
-        return {a, std::max(a, hi & ~3)};
-    }
-
-    // Pixels [from, to) of `row` blended across one by one, each chunk stepped from its own
-    // position.
-    void blendDirect(std::int16_t* values, const std::uint8_t* row, int from, int to) {
-        const auto step = static_cast<std::int32_t>(m_stepS);
-        for (int x = from; x < to;) {
-            const int end = std::min(to, (x & ~(kChunk - 1)) + kChunk);
-            std::int64_t px, py;
-            position(x, px, py);
-            m_kernels.rowBlend(values + 4 * static_cast<std::ptrdiff_t>(x), end - x, row,
-                               static_cast<std::int32_t>(px), step);
-            x = end;
-        }
-    }
-
-    // The row blends of source rows y and y + 1 for pixels [lo, hi). Destination rows that take
-    // every pixel inside the source, going down it, take them from the batch.
-    std::pair<const std::int16_t*, const std::int16_t*> rowBlendPair(int y, int lo, int hi) {
-        RowScratch::RowBatch& batch = m_scratch.batch;
-        const auto held = [&batch, lo, hi](int row) {
-            return row >= batch.first && row < batch.first + batch.rows && lo >= batch.lo &&
-                   hi <= batch.hi;
-        };
-        if (lo == m_scratch.inside.first && hi == m_scratch.inside.second &&
-            m_kernels.rowsBlendGroups != nullptr && !m_scratch.groups.empty() && m_map.ty > 0.0) {
-            if (!held(y) || !held(y + 1)) {
-                fillBatch(y, lo, hi);
-            }
-            const auto at = [&batch, lo](int row) {
-                return batch.row(row) + 4 * static_cast<std::ptrdiff_t>(lo);
-            };
-            return {at(y), at(y + 1)};
-        }
-        // The slots hold rows y and y + 1 apart (y & 1).
-        const std::int16_t* top = rowBlends(y, lo, hi);
-        return {top, rowBlends(y + 1, lo, hi)};
-    }
-
-    // Makes the batch the row blends of source rows from y on for pixels [lo, hi), keeping
-    // row y when the batch before ended with it.
-    void fillBatch(int y, int lo, int hi) {
-        RowScratch::RowBatch& batch = m_scratch.batch;
-        const KernelBitmap& src = m_source.bitmap;
-        const bool keep =
-            batch.rows > 0 && batch.first + batch.rows - 1 == y && batch.lo == lo && batch.hi == hi;
-        const std::int16_t* keptRow = keep ? batch.row(y) : nullptr;
-        const int kept = keep ? 1 : 0;
-        batch.current ^= 1;
-        std::int16_t* base = batch.values[static_cast<std::size_t>(batch.current)].data();
-        batch.firstRow = keep ? keptRow : base;
-        const int first = y;
-        const int rows = std::min(kBatchRows, src.height - first);
-        batch.first = first;
-        batch.rows = rows;
-        batch.lo = lo;
-        batch.hi = hi;
-        const std::vector<detail::RowBlendGroup>& groups = m_scratch.groups;
-        const auto [a, b] = groupedPart(lo, hi);
-        for (int r = kept; r < rows; ++r) {
-            std::int16_t* values = base + r * batch.stride;
-            const std::uint8_t* row = src.row(first + r);
-            blendDirect(values, row, lo, a);
-            blendDirect(values, row, b, hi);
-        }
-        if (b > a && rows > kept) {
-            m_kernels.rowsBlendGroups(
-                base + kept * batch.stride + 4 * static_cast<std::ptrdiff_t>(a), batch.stride,
-                rows - kept, (b - a) / 4, src.row(first + kept), src.pitch, groups.data() + a / 4);
-        }
-    }
-
-    const Mapping& m_map;
-    const Source& m_source;
+    LevelSampler& m_level;
+    const FinerSampler* m_finer;
     std::uint8_t* m_dest;
     bool m_bgra;
     int m_row;
@@ -738,20 +801,11 @@ private:
     KernelBuffer* m_coverageBuffer;
     const Kernels& m_kernels;
     RowScratch& m_scratch;
-    bool m_twoPass;
     KernelBuffer::Extent m_old;
     std::uint16_t* m_work = nullptr;
     std::uint16_t* m_coverage = nullptr;
     const std::uint32_t* m_rowSamples = nullptr;  // the samples of the whole row, when short
     int m_rowBase = 0;
-    detail::ProjectiveRow m_proj;
-    double m_rowS = 0.0;
-    double m_rowT = 0.0;
-    double m_rowW = 0.0;
-    std::int64_t m_stepS = 0;
-    std::int64_t m_stepT = 0;
-    std::ptrdiff_t m_ahead = 0;
-    const std::uint8_t* m_nextRow = nullptr;
 };
 
 // Exact area coverage of one pixel row by a polygon: every edge adds the signed area it cuts off
@@ -905,7 +959,7 @@ struct Edge {
 // Groups reaching outside the source are never asked for (their chunks are not interior); they
 // stay unplanned. Leaves `groups` empty when some group inside cannot be planned.
 void planGroups(const Mapping& map, const KernelBitmap& source, int width,
-                detail::MapperScratch& scratch) {
+                detail::LevelScratch& scratch) {
     // RowShader's row start without its row term: the mapping has none (sy is 0).
     const double rowS = map.s0 + map.sx * (0.5 - map.ox);
     const std::int64_t step = toStep(map.sx);
@@ -953,11 +1007,13 @@ Kernels kernelsFor(MapperPath path, const KernelBitmap& source) {
             k.columnBlend = detail::columnBlendAvx2;
             k.rowBlendGroups = detail::rowBlendGroupsAvx2;
             k.rowsBlendGroups = detail::rowsBlendGroupsAvx2;
+            k.mix = detail::mixSamplesAvx2;
             break;
         }
         case MapperPath::Sse2:
             k.span = detail::spanBgraSse2;
             k.sample = detail::sampleBgraSse2;
+            k.mix = detail::mixSamplesSse2;
             break;
         default:
             break;
@@ -1053,16 +1109,16 @@ bool useTwoPasses(const Mapping& map, int parity, const KernelBitmap& dest,
 }
 
 // The blended source rows of the two-pass walk, sized for the destination and emptied.
-void setUpTwoPassScratch(detail::MapperScratch& scratch, const Mapping& map,
+void setUpTwoPassScratch(detail::LevelScratch& scratch, const Mapping& map,
                          const KernelBitmap& source, int destWidth) {
     const auto cells = static_cast<std::size_t>(destWidth) * 4;
-    for (detail::MapperScratch::RowBlends& slot : scratch.blends) {
+    for (detail::LevelScratch::RowBlends& slot : scratch.blends) {
         slot.sourceRow = -1;
         if (slot.values.size() < cells) {
             slot.values.resize(cells);
         }
     }
-    detail::MapperScratch::RowBatch& batch = scratch.batch;
+    detail::LevelScratch::RowBatch& batch = scratch.batch;
     batch.first = -1;
     batch.rows = 0;
     batch.stride = static_cast<std::ptrdiff_t>(cells);
@@ -1094,8 +1150,90 @@ void coverRow(RowCoverage& rowCoverage, const std::array<Edge, 4>& edges, int ed
 
 }  // namespace
 
+namespace {
+
+// The same mapping onto a level that shows the same picture su times as wide and sv times as
+// high: a source position p (whole values at texel centres) becomes (p + 1/2) su - 1/2.
+Mapping onFinerLevel(const Mapping& map, double su, double sv) {
+    Mapping f = map;
+    const double cs = 0.5 * su - 0.5;
+    const double ct = 0.5 * sv - 0.5;
+    if (map.affine) {
+        f.s0 = map.s0 * su + cs;
+        f.sx = map.sx * su;
+        f.sy = map.sy * su;
+        f.t0 = map.t0 * sv + ct;
+        f.tx = map.tx * sv;
+        f.ty = map.ty * sv;
+        return f;
+    }
+    for (std::size_t j = 0; j < 3; ++j) {
+        f.h[j] = map.h[j] * su + map.h[6 + j] * cs;
+        f.h[3 + j] = map.h[3 + j] * sv + map.h[6 + j] * ct;
+    }
+    return f;
+}
+
+// The finer level's share (0 to 256) that a call can mix in: none for a destination other than
+// 32-bit or a finer level the mapper cannot read.
+int finerShare(const FinerLevel& finer, const KernelBitmap& dest) {
+    const KernelBitmap* f = finer.bitmap;
+    if (f == nullptr || finer.weight <= 0 || dest.layout != KernelLayout::Bgra32 || !f->valid() ||
+        f->layout != dest.layout || f->width > kMaxSourceSide || f->height > kMaxSourceSide) {
+        return 0;
+    }
+    return std::min(finer.weight, 256);
+}
+
+// One level a call samples: the mapping onto it, its inner loops and whether it goes in two
+// passes (its scratch then set up).
+struct LevelPlan {
+    Mapping map;
+    Source source;
+    Kernels kernels;
+    bool twoPass = false;
+};
+
+LevelPlan planLevel(const Mapping& map, const KernelBitmap& bitmap, int parity,
+                    const KernelBitmap& dest, MapperPath path, detail::LevelScratch& scratch) {
+    LevelPlan plan{map, Source{bitmap}, kernelsFor(path, bitmap)};
+    plan.twoPass = useTwoPasses(map, parity, dest, plan.kernels);
+    if (plan.twoPass) {
+        setUpTwoPassScratch(scratch, map, bitmap, dest.width);
+    }
+    return plan;
+}
+
+// The levels a call samples: the source (or, at its full share, the finer level alone), and the
+// finer level to mix in.
+struct Levels {
+    LevelPlan level;
+    std::optional<LevelPlan> finer;
+};
+
+Levels planLevels(const Mapping& map, const KernelBitmap& source, const FinerLevel& finer,
+                  int share, int parity, const RenderSurface& surface,
+                  detail::MapperScratch& scratch) {
+    const KernelBitmap& dest = surface.destination;
+    if (share == 0) {
+        return {planLevel(map, source, parity, dest, surface.path, scratch.levels[0]), {}};
+    }
+    const Mapping finerMap =
+        onFinerLevel(map, static_cast<double>(finer.bitmap->width) / source.width,
+                     static_cast<double>(finer.bitmap->height) / source.height);
+    if (share == 256) {
+        return {planLevel(finerMap, *finer.bitmap, parity, dest, surface.path, scratch.levels[0]),
+                {}};
+    }
+    return {planLevel(map, source, parity, dest, surface.path, scratch.levels[0]),
+            planLevel(finerMap, *finer.bitmap, parity, dest, surface.path, scratch.levels[1])};
+}
+
+}  // namespace
+
 bool mapPolygon(RenderSurface& surface, KernelBuffer* coverage, const KernelBitmap& source,
-                const MeshVertex* vertices, int count, std::uint32_t kernelFlags) {
+                const MeshVertex* vertices, int count, std::uint32_t kernelFlags,
+                const FinerLevel& finer) {
     if (!validCall(surface, coverage, source, vertices, count)) {
         return false;
     }
@@ -1119,15 +1257,14 @@ bool mapPolygon(RenderSurface& surface, KernelBuffer* coverage, const KernelBitm
         std::min(dest.height, static_cast<int>(std::min(std::ceil(bottom), 1e9)) - firstRow);
     surface.scratch.resize(static_cast<std::size_t>(dest.width) + 2, 0.0);
     RowCoverage rowCoverage(surface.scratch.data(), dest.width);
-    const Source src{source};
-    const Kernels kernels = kernelsFor(surface.path, source);
     if (!surface.mapperScratch) {
         surface.mapperScratch = std::make_shared<detail::MapperScratch>();
     }
-    const bool twoPass = useTwoPasses(map, parity, dest, kernels);
-    if (twoPass) {
-        setUpTwoPassScratch(*surface.mapperScratch, map, source, dest.width);
-    }
+    detail::MapperScratch& scratch = *surface.mapperScratch;
+    const int share = finerShare(finer, dest);
+    const Levels levels = planLevels(map, source, finer, share, parity, surface, scratch);
+    const LevelPlan& level = levels.level;
+    const std::optional<LevelPlan>& fine = levels.finer;
 
     for (int row = rowBegin; row < rowEnd; ++row) {
         const int frameRow = firstRow + row;
@@ -1136,8 +1273,19 @@ bool mapPolygon(RenderSurface& surface, KernelBuffer* coverage, const KernelBitm
         }
         const double y0 = frameRow;
         coverRow(rowCoverage, edges, edgeCount, y0);
-        RowShader shader(map, src, dest, row, y0 + 0.5, *surface.work, coverage, kernels,
-                         *surface.mapperScratch, twoPass);
+        LevelSampler sampler(level.map, level.source, y0 + 0.5, level.kernels, scratch.levels[0],
+                             level.twoPass);
+        if (!fine) {
+            RowShader shader(sampler, nullptr, dest, row, *surface.work, coverage, level.kernels,
+                             scratch);
+            rowCoverage.emit(shader);
+            continue;
+        }
+        LevelSampler finerSampler(fine->map, fine->source, y0 + 0.5, fine->kernels,
+                                  scratch.levels[1], fine->twoPass);
+        const FinerSampler mixed{finerSampler, share};
+        RowShader shader(sampler, &mixed, dest, row, *surface.work, coverage, level.kernels,
+                         scratch);
         rowCoverage.emit(shader);
     }
     return true;

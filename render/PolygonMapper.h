@@ -20,8 +20,18 @@ namespace pm {
 // `coverage`, when given, receives the accumulated coverage too. `kernelFlags` are the surface's
 // flags as the caller passes them (the field bits count). False when the source, the destination
 // or the vertices cannot be used (nothing is drawn then).
+//
+// `finer`, for a 32-bit destination, mixes a finer copy of the same picture into every sample:
+// a zoom passing from one picture level to the next then changes what it shows gradually. Both
+// bitmaps show the whole picture, so (u, v) on the source is (u W' / W, v H' / H) on the finer
+// copy. Its share is weight / 256 of each byte, rounded.
+struct FinerLevel {
+    const KernelBitmap* bitmap = nullptr;
+    int weight = 0;  // 0 (the source alone) to 256 (the finer copy alone)
+};
 bool mapPolygon(RenderSurface& surface, KernelBuffer* coverage, const KernelBitmap& source,
-                const MeshVertex* vertices, int count, std::uint32_t kernelFlags);
+                const MeshVertex* vertices, int count, std::uint32_t kernelFlags,
+                const FinerLevel& finer = {});
 
 // Writes every destination pixel's coverage into its alpha byte (32-bit destinations; the
 // selected field's rows only).

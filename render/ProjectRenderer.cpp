@@ -32,6 +32,7 @@ RenderQuality ProjectRenderer::renderScene(int index, double sceneTime, const Im
     }
     SceneRenderer renderer(*scene);
     renderer.setBands(m_bands);
+    renderer.setLevelBlend(m_levelBlend);
     renderer.setScratch(m_scratch.get());
     return renderer.renderFrame(sceneTime, target, fields, yScale, access);
 }

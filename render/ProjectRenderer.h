@@ -26,6 +26,9 @@ public:
 
     // Bands each scene's cells are drawn in (0: one per processor).
     void setBands(int bands) { m_bands = bands; }
+    // Whether zooming scenes mix in the finer picture level between two levels' thresholds (on
+    // by default; SceneRenderer::setLevelBlend).
+    void setLevelBlend(bool on) { m_levelBlend = on; }
 
     // Fills the rows of `fields` with the project's background colour.
     void fillBackground(const ImageBuffer& target, FieldMode fields = FieldMode::Frame) const;
@@ -36,6 +39,7 @@ private:
 
     ProjectContext& m_context;
     int m_bands = 0;
+    bool m_levelBlend = true;
     std::unique_ptr<RenderScratch> m_scratch;
     std::mutex m_mixLock;
     ImageBuffer m_mix;

@@ -1248,6 +1248,14 @@ int SceneImage::levelForRendering(const SceneMotion& scene, double neededScale,
     return chooseLevel(this->neededScale(scene, 0.5f, useDecodedWidth));
 }
 
+double SceneImage::finerShare(const SceneMotion& scene, double neededScale, int level) const {
+    if (level < 1 || steadyZoom(scene)) {
+        return 0.0;
+    }
+    std::lock_guard data(m_state->dataMutex);
+    return m_state->schedule.finerShare(level, neededScale);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Preparation and levels
 

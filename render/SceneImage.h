@@ -127,6 +127,9 @@ public:
                       int outputWidth = 0) const;
     // A scene whose zoom changes little renders every frame from one level.
     int levelForRendering(const SceneMotion& scene, double neededScale, bool useDecodedWidth) const;
+    // The share (0 to 1) of level - 1 that a frame drawn from `level` at `neededScale` mixes in
+    // (MipSchedule::finerShare); none for a scene whose zoom changes little.
+    double finerShare(const SceneMotion& scene, double neededScale, int level) const;
 
     // How wide (upright, in picture pixels) a scene's frames at `outputWidth` need the picture:
     // for the most detailed frame and for the least. Zero when that cannot be told before the

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include "core/ErrorInfo.h"
 #include "core/MessageIds.h"
@@ -115,6 +116,18 @@ std::vector<CoveredRow> coveredWhole(const Mesh& mesh, const std::vector<CellBlo
     return rows;
 }
 
+// A mesh placed over the whole picture, its (u, v) moved onto a level su and sv times its size.
+void scaleToLevel(Mesh& mesh, double su, double sv) {
+    if (su == 1.0 && sv == 1.0) {
+        return;
+    }
+    MeshVertex* v = mesh.data();
+    for (int i = 0; i < mesh.size(); ++i) {
+        v[i].u = static_cast<float>(v[i].u * su);
+        v[i].v = static_cast<float>(v[i].v * sv);
+    }
+}
+
 // Fills frame pixels [x, x + w) x [y, y + h) of a 32-bit target.
 void fillRect(const ImageBuffer& target, int x, int y, int w, int h, std::uint32_t colour,
               int colourKind) {
@@ -209,12 +222,19 @@ RenderQuality SceneRenderer::drawBgra(double sceneTime, const ImageBuffer& targe
     // other picture's mesh.
     const GridSize density = meshDensity(image->width(), image->height());
     ErrorInfo& errors = m_scene.project().errors();
+    // Every level is placed by the shape of the whole picture (or of the proxy drawn instead):
+    // a level's sides are each rounded down on their own, and placing it by its own shape moved
+    // the picture by a fraction of a pixel at every change of level.
+    double W = 0.0;
+    double H = 0.0;
     {
         // The picture must have pixels at all.
         LevelAccess check(*image, 0, access);
         if (!check.image().pixels) {
             return RenderQuality::Failed;
         }
+        W = check.image().width;
+        H = check.image().height;
     }
     if (m_scene.length() == 0) {
         return RenderQuality::Failed;
@@ -231,6 +251,19 @@ RenderQuality SceneRenderer::drawBgra(double sceneTime, const ImageBuffer& targe
     if (!source.pixels) {
         return RenderQuality::Failed;
     }
+    // Between two levels' thresholds the finer level is mixed in; a frame drawn from the proxy
+    // has nothing to mix.
+    const int finerWeight =
+        m_levelBlend && taken.given() == PictureAccess::Full
+            ? static_cast<int>(std::lround(256.0 * image->finerShare(m_scene, scale, level)))
+            : 0;
+    std::optional<LevelAccess> finerTaken;
+    if (finerWeight > 0) {
+        finerTaken.emplace(*image, level - 1, access);
+    }
+    const ImageBuffer finer = finerTaken && finerTaken->given() == PictureAccess::Full
+                                  ? finerTaken->image()
+                                  : ImageBuffer{};
     if (yScale <= 0.0f) {
         yScale = 1.0f;
     }
@@ -241,8 +274,10 @@ RenderQuality SceneRenderer::drawBgra(double sceneTime, const ImageBuffer& targe
     frame.height = target.height;
     frame.aspect = project.vAspRatio() > 0.0 ? project.vAspRatio() : 4.0 / 3.0;
     frame.yScale = yScale;
-    const double W = source.width;
-    const double H = source.height;
+    if (taken.given() != PictureAccess::Full) {
+        W = source.width;
+        H = source.height;
+    }
     const PicturePlacement place =
         placePicture(camera, W, H, {frame.width, frame.width / frame.aspect});
     // A picture that is not tilted lies in one plane square to the camera.
@@ -253,7 +288,8 @@ RenderQuality SceneRenderer::drawBgra(double sceneTime, const ImageBuffer& targe
         errors.report(kMemoryFailed);
         return RenderQuality::Failed;
     }
-    if (!mapCells(mesh, source, target, fields)) {
+    scaleToLevel(mesh, source.width / W, source.height / H);
+    if (!mapCells(mesh, source, target, fields, finer, finerWeight)) {
         return RenderQuality::Failed;
     }
     const bool flat = flattenAlpha();
@@ -282,8 +318,10 @@ RenderQuality SceneRenderer::drawBgra(double sceneTime, const ImageBuffer& targe
 }
 
 bool SceneRenderer::mapCells(const Mesh& mesh, const ImageBuffer& level, const ImageBuffer& target,
-                             FieldMode fields) {
+                             FieldMode fields, const ImageBuffer& finer, int finerWeight) {
     const KernelBitmap source = kernelBitmapOf(level, FieldMode::Frame);
+    const KernelBitmap finerSource = kernelBitmapOf(finer, FieldMode::Frame);
+    const FinerLevel mixed{finer.pixels ? &finerSource : nullptr, finerWeight};
     const KernelBitmap destination = kernelBitmapOf(target, fields);
     const int height = static_cast<int>(target.height);
     const double width = target.width;
@@ -361,7 +399,8 @@ bool SceneRenderer::mapCells(const Mesh& mesh, const ImageBuffer& level, const I
             if (hi < top - 1.0f || lo > bottom + 1.0f) {
                 continue;
             }
-            if (!mapPolygon(surface, nullptr, source, corners.data(), 4, surface.kernelFlags) &&
+            if (!mapPolygon(surface, nullptr, source, corners.data(), 4, surface.kernelFlags,
+                            mixed) &&
                 !whole.empty()) {
                 // Nothing drawn: the pixels left unfilled get the background after all.
                 for (int y = starts[b]; y < starts[b + 1]; ++y) {

@@ -36,6 +36,9 @@ public:
     void setBands(int bands) { m_bands = bands; }
     // Buffers kept across frames (optional; without it every frame allocates its own).
     void setScratch(RenderScratch* scratch) { m_scratch = scratch; }
+    // Frames of a zoom between two picture levels mix in the finer one (on by default), so that
+    // a level change does not show; off draws every frame from one level.
+    void setLevelBlend(bool on) { m_levelBlend = on; }
 
     // Blur radius in pixels for a blur value on a target of the given width.
     static double blurRadius(double targetWidth, float blur) { return targetWidth * blur * 0.0005; }
@@ -54,12 +57,14 @@ private:
                            float yScale, PictureAccess access);
     void fillBackground(const ImageBuffer& target, FieldMode fields) const;
     void flatten(const ImageBuffer& target, FieldMode fields) const;
+    // `finer`, when it has pixels, is mixed in by `finerWeight` 256ths.
     bool mapCells(const Mesh& mesh, const ImageBuffer& level, const ImageBuffer& target,
-                  FieldMode fields);
+                  FieldMode fields, const ImageBuffer& finer, int finerWeight);
 
     Scene& m_scene;
     int m_bands = 0;
     RenderScratch* m_scratch = nullptr;
+    bool m_levelBlend = true;
     bool m_filled = false;
 };
 

@@ -17,9 +17,10 @@ namespace pm::detail {
 
 namespace {
 
-// The pixel library turns an exact sum into a byte as trunc(sum × (1 / area) + 2^-43); the same
-// operations on the same exact sums give the same bytes.
-constexpr double kNudge = 0x1p-43;
+// The pixel library turns an exact sum into a byte rounded to nearest as
+// trunc(sum × (1 / area) + (1/2 + 2^-43)); the same operations on the same exact sums give the
+// same bytes.
+constexpr double kNudge = 0.5 + 0x1p-43;
 // Row and column weights go through 16-bit multipliers.
 constexpr std::uint32_t kMaxSide = 32767;
 // Row pairs summed in registers in one pass over a row.
@@ -154,11 +155,12 @@ __attribute__((target("avx2"))) void sumColumnsAvx2(std::uint8_t* out, const std
     }
 }
 
-// The narrow sums are below 2^24 and their divisor small, so single precision turns them into
-// bytes exactly too: with S / A = q + f, the product's error stays below 2^-15, under the nudge
-// of 2^-14, and f, a multiple of 1 / A, stays below 1 − 2^-13 when A ≤ kSingleArea.
-constexpr std::uint64_t kSingleArea = 8192;
-constexpr float kSingleNudge = 0x1p-14f;
+// The narrow sums are below 2^24 and their divisor small, so single precision rounds them into
+// bytes exactly too: with S / A + 1/2 = q + f, the product's error stays below 2^-15 and the
+// addition's below 2^-17, under the nudge of 2^-14, and f, a multiple of 1 / (2A), stays below
+// 1 − 2^-13 when A ≤ kSingleArea.
+constexpr std::uint64_t kSingleArea = 4096;
+constexpr float kSingleNudge = 0.5f + 0x1p-14f;
 
 template <std::uint32_t Fixed, bool Single>
 __attribute__((target("avx2"))) void sumColumnsNarrow(std::uint8_t* out, const std::int16_t* sums,

@@ -867,6 +867,59 @@ __attribute__((target("avx2"))) bool projectAvx2(const ProjectiveRow& row, int x
         });
 }
 
+void mixSamplesScalar(std::uint8_t* samples, const std::uint8_t* finer, int n, int weight) {
+    for (int i = 0; i < 4 * n; ++i) {
+        samples[i] =
+            static_cast<std::uint8_t>((samples[i] * (256 - weight) + finer[i] * weight + 128) >> 8);
+    }
+}
+
+// Sixteen-bit lanes hold each sum: at most 255 x 256 + 128.
+void mixSamplesSse2(std::uint8_t* samples, const std::uint8_t* finer, int n, int weight) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ws = _mm_set1_epi16(static_cast<short>(256 - weight));
+    const __m128i wf = _mm_set1_epi16(static_cast<short>(weight));
+    const __m128i half = _mm_set1_epi16(128);
+    const auto mix = [&](__m128i s, __m128i f) {
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, ws), _mm_mullo_epi16(f, wf)), half), 8);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(samples + 4 * i);
+        const __m128i s = _mm_loadu_si128(at);
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(finer + 4 * i));
+        const __m128i lo = mix(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(f, zero));
+        const __m128i hi = mix(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(f, zero));
+        _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+    }
+    mixSamplesScalar(samples + 4 * i, finer + 4 * i, n - i, weight);
+}
+
+__attribute__((target("avx2"))) void mixSamplesAvx2(std::uint8_t* samples,
+                                                    const std::uint8_t* finer, int n, int weight) {
+    const __m256i ws = _mm256_set1_epi16(static_cast<short>(256 - weight));
+    const __m256i wf = _mm256_set1_epi16(static_cast<short>(weight));
+    const __m256i half = _mm256_set1_epi16(128);
+    const auto mix = [&](__m128i s, __m128i f) __attribute__((target("avx2"))) {
+        const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(s), ws),
+                                             _mm256_mullo_epi16(_mm256_cvtepu8_epi16(f), wf));
+        return _mm256_srli_epi16(_mm256_add_epi16(sum, half), 8);
+    };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        auto* at = reinterpret_cast<__m256i*>(samples + 4 * i);
+        const __m256i s = _mm256_loadu_si256(at);
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(finer + 4 * i));
+        const __m256i lo = mix(_mm256_castsi256_si128(s), _mm256_castsi256_si128(f));
+        const __m256i hi = mix(_mm256_extracti128_si256(s, 1), _mm256_extracti128_si256(f, 1));
+        // The pack works within each half: lo's and hi's low halves first, then their high ones.
+        _mm256_storeu_si256(
+            at, _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    mixSamplesSse2(samples + 4 * i, finer + 4 * i, n - i, weight);
+}
+
 bool cpuHasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;

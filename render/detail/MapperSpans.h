@@ -140,6 +140,13 @@ using ProjectFn = bool (*)(const ProjectiveRow& row, int x, int n, std::int32_t*
 bool projectScalar(const ProjectiveRow& row, int x, int n, std::int32_t* xs, std::int32_t* ys);
 bool projectAvx2(const ProjectiveRow& row, int x, int n, std::int32_t* xs, std::int32_t* ys);
 
+// Mixes n 32-bit samples of `finer` into `samples`, weight 256ths of it: every byte becomes
+// (s (256 - weight) + f weight + 128) >> 8.
+using MixSamplesFn = void (*)(std::uint8_t* samples, const std::uint8_t* finer, int n, int weight);
+void mixSamplesScalar(std::uint8_t* samples, const std::uint8_t* finer, int n, int weight);
+void mixSamplesSse2(std::uint8_t* samples, const std::uint8_t* finer, int n, int weight);
+void mixSamplesAvx2(std::uint8_t* samples, const std::uint8_t* finer, int n, int weight);
+
 bool cpuHasAvx2();
 
 // Sets n cells to value.

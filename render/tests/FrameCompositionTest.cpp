@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -335,6 +336,79 @@ TEST_F(FrameCompositionTest, BlurFollowsTheFrameWidth) {
     }
     EXPECT_GT(sharpCliff, 120);
     EXPECT_GT(sharpCliff, 2 * softCliff) << softCliff;
+}
+
+// A slow zoom-out over fine detail (a 1-pixel checkerboard beside a zone plate) through two
+// changes of picture level: against the same frames drawn four times as large and averaged
+// down, which draw from the whole picture, no frame's error jumps from its neighbour's. Drawn
+// from one level at a time, the changes of level showed as steps of 1.9 and 2.4.
+TEST_F(FrameCompositionTest, ASlowZoomOutChangesLevelWithoutSteps) {
+    constexpr int kW = 320;
+    constexpr int kH = 180;
+    constexpr int kSuper = 4;
+    constexpr int kFrames = 64;
+    constexpr double kLimit = 1.4;
+    const std::string fine = folder.file("fine.png");
+    test::writeFile(fine, test::encodePicture(1800, 1200, 24, FIF_PNG, [](int x, int y) {
+                        if (x < 900) {
+                            const int v = ((x + y) & 1) != 0 ? 255 : 0;
+                            return test::bgra(v, v, v);
+                        }
+                        const double r2 = (x - 1350.0) * (x - 1350.0) + (y - 600.0) * (y - 600.0);
+                        const int v = static_cast<int>(127.5 + 127.5 * std::cos(r2 * 0.0035));
+                        return test::bgra(v, v, v);
+                    }));
+    context.project().setVAspRatio(16.0 / 9.0);
+    Scene& scene = add(fine, 0, kFrames / 30.0);
+    // Needed scales from 0.53 down to 0.33.
+    for (const auto& [time, zoom] : {std::pair{0.0f, 1.99f}, std::pair{1.0f, 1.24f}}) {
+        KeyframeDesc d;
+        d.value = zoom;
+        d.time = time;
+        d.mode = InterpolationMode::Linear;
+        d.mask = KF_VALUE | KF_TIME | KF_MODE;
+        ASSERT_NE(scene.setKeyAtTime(Scale, time, d), 0);
+    }
+    SceneRenderer renderer(scene);
+    SceneImage* picture = renderer.picture();
+    ASSERT_NE(picture, nullptr);
+    std::vector<double> errors;
+    std::vector<int> levels;
+    for (int n = 0; n < kFrames; ++n) {
+        const double t = static_cast<double>(n) / (kFrames - 1);
+        Frame frame(kW, kH);
+        Frame large(kW * kSuper, kH * kSuper);
+        for (Frame* f : {&frame, &large}) {
+            ASSERT_EQ(
+                renderer.renderFrame(t, f->image, FieldMode::Frame, 1.0f, PictureAccess::Full),
+                RenderQuality::Full);
+        }
+        double sum = 0.0;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    double reference = 0.0;
+                    for (int j = 0; j < kSuper; ++j) {
+                        for (int i = 0; i < kSuper; ++i) {
+                            reference += large.at(kSuper * x + i, kSuper * y + j)[c];
+                        }
+                    }
+                    const double d = frame.at(x, y)[c] - reference / (kSuper * kSuper);
+                    sum += d * d;
+                }
+            }
+        }
+        errors.push_back(sum / (3.0 * kW * kH));
+        levels.push_back(picture->levelForRendering(
+            scene, picture->neededScale(scene, static_cast<float>(t), true, kW), true));
+    }
+    ASSERT_EQ(levels.front(), 1);
+    ASSERT_EQ(levels.back(), 3);
+    for (int n = 1; n < kFrames; ++n) {
+        const double step = std::max(errors[n] / errors[n - 1], errors[n - 1] / errors[n]);
+        EXPECT_LE(step, kLimit) << "frames " << n - 1 << " and " << n << " (levels "
+                                << levels[n - 1] << ", " << levels[n] << ")";
+    }
 }
 
 // A slow tilt moves what the picture shows smoothly: a bright dot's centre goes along a smooth

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "render/BlurFilter.h"
+#include "render/PerfKit.h"
+#include "render/SceneImage.h"
 #include "render/detail/ImageOps.h"
 #include "render/tests/TestImages.h"
 
@@ -235,7 +237,7 @@ TEST(PixelRoutines, BlurPassesAgreeOnEveryPath) {
 }
 
 // The definition written out directly: every destination pixel is the covered-area-weighted sum
-// of the source pixels divided by the source area, truncated.
+// of the source pixels divided by the source area, rounded to nearest (halves up).
 std::vector<std::uint8_t> bruteForceResample(const TestImage& src, int channels, Size from,
                                              Size to) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(to.width * to.height * channels));
@@ -261,8 +263,9 @@ std::vector<std::uint8_t> bruteForceResample(const TestImage& src, int channels,
                                src.top[j * src.pitch + i * channels + c];
                     }
                 }
+                const std::uint64_t area = std::uint64_t(from.width) * from.height;
                 out[static_cast<std::size_t>((y * to.width + x) * channels + c)] =
-                    static_cast<std::uint8_t>(sum / (std::uint64_t(from.width) * from.height));
+                    static_cast<std::uint8_t>((2 * sum + area) / (2 * area));
             }
         }
     }
@@ -298,6 +301,89 @@ TEST(PixelRoutines, ResamplingIsExactAreaAveraging) {
             }
         }
     }
+}
+
+// Averages that truncation got wrong, on every code path: a row of values (repeated `times`)
+// reduced to one pixel, each channel alike.
+struct AverageCase {
+    std::vector<std::uint8_t> values;
+    int times;
+    std::uint8_t expected;
+};
+
+const AverageCase kAverageCases[] = {
+    {{0, 255}, 1, 128},    // 127.5: a checkerboard keeps its brightness
+    {{1, 2, 2}, 1, 2},     // 1.67
+    {{0, 0, 1}, 1, 0},     // 0.33
+    {{0, 1}, 1, 1},        // a half rounds up
+    {{254, 255}, 1, 255},  // ... also at the top
+    {{0, 255}, 2100, 128}, {{1, 2, 2}, 1500, 2},
+    {{255, 0, 0}, 7, 85},  // whole quotients stay whole
+};
+
+std::vector<std::uint8_t> averageRow(const AverageCase& c, int channels) {
+    std::vector<std::uint8_t> row;
+    for (int k = 0; k < c.times; ++k) {
+        for (const std::uint8_t v : c.values) {
+            row.insert(row.end(), static_cast<std::size_t>(channels), v);
+        }
+    }
+    return row;
+}
+
+TEST(PixelRoutines, AreaAveragingRoundsToNearest) {
+    for (const PixelFormat format : {PixelFormat::Bgra32, PixelFormat::Bgr24}) {
+        const int channels = bpp(format);
+        for (const AverageCase& c : kAverageCases) {
+            std::vector<std::uint8_t> row = averageRow(c, channels);
+            const int width = static_cast<int>(row.size()) / channels;
+            // One row as it is, and the same row twice over, halved both ways.
+            for (const int rows : {1, 2}) {
+                std::vector<std::uint8_t> source;
+                for (int r = 0; r < rows; ++r) {
+                    source.insert(source.end(), row.begin(), row.end());
+                }
+                const ImageBuffer from = ImageBuffer::wrap(
+                    format, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows),
+                    static_cast<std::int32_t>(row.size()), source.data());
+                for (CodePath path : test::availablePaths()) {
+                    std::uint8_t out[4] = {};
+                    const ImageBuffer to = ImageBuffer::wrap(format, 1, 1, 4, out);
+                    ASSERT_EQ(detail::copyImage(detail::kernelsFor(path), to, from),
+                              PixelStatus::Ok);
+                    for (int ch = 0; ch < channels; ++ch) {
+                        EXPECT_EQ(out[ch], c.expected)
+                            << "average of " << int(c.values[0]) << ", " << int(c.values[1])
+                            << "... x" << c.times << " on " << test::pathName(path);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The reduced copies' own resampler (its narrow sums in single and double precision, its wide
+// sums), under the plain, the 128-bit and the widest routines.
+TEST(PixelRoutines, ReducedCopiesRoundToNearest) {
+    for (const std::uint32_t level : {std::uint32_t{5}, std::uint32_t{2}, std::uint32_t{1}}) {
+        PerfKit::initialise(std::uint32_t{2} << 8 | level);
+        for (const AverageCase& c : kAverageCases) {
+            std::vector<std::uint8_t> row = averageRow(c, 4);
+            const auto width = static_cast<std::uint32_t>(row.size() / 4);
+            const ImageBuffer from = ImageBuffer::wrap(
+                PixelFormat::Bgra32, width, 1, static_cast<std::int32_t>(row.size()), row.data());
+            std::uint8_t out[4] = {};
+            ASSERT_EQ(
+                SceneImage::resample(ImageBuffer::wrap(PixelFormat::Bgra32, 1, 1, 4, out), from),
+                PixelStatus::Ok);
+            for (const std::uint8_t byte : out) {
+                EXPECT_EQ(byte, c.expected)
+                    << "average of " << int(c.values[0]) << ", " << int(c.values[1]) << "... x"
+                    << c.times << " at level " << level;
+            }
+        }
+    }
+    PerfKit::initialise(std::nullopt);
 }
 
 // The colour formulas written out once more, for the conversions' golden values.

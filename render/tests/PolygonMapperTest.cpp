@@ -638,6 +638,69 @@ TEST(PolygonMapper, VectorPathsGiveTheScalarBytes) {
     }
 }
 
+// A finer copy of the picture (here twice the size) mixed in by its share: none gives the
+// picture's own bytes, all of it the finer copy's (drawn through the same corners), and between,
+// each byte is the rounded mix of the two; every path gives the same bytes.
+TEST(PolygonMapper, AFinerLevelMixesInByItsShare) {
+    Picture coarse = noise(165, 125, 21);
+    Picture fine = noise(330, 250, 22);
+    struct Scene {
+        const char* name;
+        Quad quad;
+    };
+    const auto trapezoid = [](double w, double h) {
+        return Quad{vertex(0, 0, 40.3, 20.1), vertex(w, 0, 250.7, 35.2), vertex(w, h, 280.4, 200.9),
+                    vertex(0, h, 10.6, 180.3)};
+    };
+    const Scene scenes[] = {
+        {"upright", parallelogram(165, 125, -3.3, 4.7, 1.6246, 0.0, 0.0, 1.5954)},
+        {"turned", parallelogram(165, 125, 90.6, -30.2, 1.42, 0.7, -0.7, 1.42)},
+        {"tilted", trapezoid(165, 125)},
+    };
+    for (const Scene& scene : scenes) {
+        Quad doubled = scene.quad;
+        for (MeshVertex& v : doubled) {
+            v.u *= 2.0f;
+            v.v *= 2.0f;
+        }
+        Picture alone(300, 220);
+        draw(alone, coarse, {scene.quad});
+        Picture fineAlone(300, 220);
+        draw(fineAlone, fine, {doubled});
+        for (const int weight : {0, 1, 77, 128, 255, 256}) {
+            Picture reference(300, 220);
+            for (MapperPath path : kPaths) {
+                Picture mixed(300, 220);
+                RenderSurface surface;
+                ASSERT_TRUE(surface.create(mixed.bitmap(), 0));
+                surface.path = path;
+                const KernelBitmap finer = fine.bitmap();
+                ASSERT_TRUE(mapPolygon(surface, nullptr, coarse.bitmap(), scene.quad.data(), 4,
+                                       surface.kernelFlags, {&finer, weight}));
+                if (path == MapperPath::Scalar) {
+                    reference = mixed;
+                } else {
+                    EXPECT_EQ(mixed.bytes, reference.bytes)
+                        << scene.name << " share " << weight << " path " << int(path);
+                }
+            }
+            if (weight == 0) {
+                EXPECT_EQ(reference.bytes, alone.bytes) << scene.name;
+            } else if (weight == 256) {
+                EXPECT_EQ(reference.bytes, fineAlone.bytes) << scene.name;
+            }
+            // Edge pixels mix before their coverage does, which may round apart by one.
+            int worst = 0;
+            for (std::size_t i = 0; i < reference.bytes.size(); ++i) {
+                const int expected =
+                    (alone.bytes[i] * (256 - weight) + fineAlone.bytes[i] * weight + 128) >> 8;
+                worst = std::max(worst, std::abs(reference.bytes[i] - expected));
+            }
+            EXPECT_LE(worst, 1) << scene.name << " share " << weight;
+        }
+    }
+}
+
 // Row blends of n samples at x0 + i dsx through planned groups of four where they can be planned
 // (the rest one by one).
 void blendThroughGroups(std::vector<std::int16_t>& out, int n, const std::uint8_t* row, int width,

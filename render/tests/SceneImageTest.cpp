@@ -73,6 +73,44 @@ TEST(MipScheduleTest, TablesAndLevelCounts) {
     EXPECT_EQ(MipSchedule(0).levelCount(), 0);
 }
 
+// A frame drawn from level L mixes in level L - 1: all of it where L takes over from L - 1 (so
+// the change of level shows nothing), none from halfway (geometrically) to where L + 1 would
+// take over, continuously between.
+TEST(MipScheduleTest, FinerShareRunsFromThePreviousLevelToTheLevel) {
+    for (const int index : {1, 2, 3}) {
+        MipSchedule schedule(index);
+        schedule.fill(100000);
+        EXPECT_EQ(schedule.finerShare(0, 0.5), 0.0) << "level 0 has no finer level";
+        for (int level = 1; level <= schedule.valueCount(); ++level) {
+            const double upper = schedule.threshold(level);
+            // The last level's step down is taken as large as the one before.
+            const double next = level < schedule.valueCount()
+                                    ? schedule.threshold(level + 1)
+                                    : upper * upper / schedule.threshold(level - 1);
+            const double lower = std::sqrt(upper * next);
+            const auto at = [&](double s) { return schedule.finerShare(level, s); };
+            EXPECT_NEAR(at(upper * (1.0 - 1e-9)), 1.0, 1e-6) << index << " level " << level;
+            EXPECT_NEAR(at(lower), 0.0, 1e-9) << index << " level " << level;
+            EXPECT_EQ(at(upper * 1.2), 1.0);
+            EXPECT_EQ(at(lower * 0.95), 0.0);
+            EXPECT_EQ(at(next), 0.0);
+            if (level >= 2) {
+                EXPECT_NEAR(schedule.finerShare(level - 1, upper), 0.0, 1e-9)
+                    << "the level before ends unmixed";
+            }
+            double previous = at(lower);
+            constexpr int kSteps = 1000;
+            for (int i = 1; i <= kSteps; ++i) {
+                const double share = at(lower * std::pow(upper / lower, double(i) / kSteps));
+                EXPECT_GE(share, previous);
+                EXPECT_LE(share - previous, 2.0 / kSteps) << index << " level " << level;
+                previous = share;
+            }
+        }
+    }
+    EXPECT_EQ(MipSchedule(0).finerShare(1, 0.5), 0.0);
+}
+
 TEST(ImagePrepSettingsTest, CurvesAndChangeCounter) {
     ImagePrepSettings prep;
     EXPECT_FALSE(prep.isActive());
@@ -547,13 +585,14 @@ TEST(SceneImageTest, ResamplingOnTwoProcessorsMatchesOnePass) {
         bool white;
     };
     // Mip steps, prime sizes, a proxy, an enlargement, widths that leave a remainder of pixels,
-    // white, where the sums are largest, and the largest divisor the narrow sums take in
-    // single precision (91 × 90 after the common factors).
+    // white, where the sums are largest, the largest divisor the narrow sums take in single
+    // precision (64 × 64 after the common factors) and one just beyond it (91 × 90).
     const Case cases[] = {{900, 1000, 630, 700, false},   {1372, 1372, 960, 960, false},
                           {1009, 997, 701, 613, false},   {800, 1200, 200, 300, false},
                           {1203, 811, 200, 134, false},   {150, 100, 200, 133, false},
                           {7, 530, 5, 371, false},        {2999, 2001, 2099, 1400, true},
-                          {3000, 2000, 2100, 1400, true}, {910, 900, 900, 890, false},
+                          {3000, 2000, 2100, 1400, true}, {640, 640, 630, 630, false},
+                          {640, 640, 630, 630, true},     {910, 900, 900, 890, false},
                           {910, 900, 900, 890, true}};
     // Forced levels 0 (plain code), 1 (128-bit routines) and the widest the processor has; two
     // processors whatever the machine has, so that the rows are split.
