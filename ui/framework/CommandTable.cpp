@@ -297,4 +297,31 @@ const std::vector<Menu>& mainMenu() {
     return menus;
 }
 
+const std::vector<Menu>& dialogMenu() {
+    using namespace cmd;
+    static const std::vector<Menu> menus = [] {
+        std::vector<Menu> out = mainMenu();
+        const std::vector<int> gone = {kNew,    kNewWizard,   kOpen,       kSave,
+                                       kSaveAs, kRenderVideo, kRecentFirst};
+        std::vector<int> file;
+        for (const int id : out.front().ids) {
+            if (std::find(gone.begin(), gone.end(), id) != gone.end()) {
+                continue;
+            }
+            // No separator first, none after another.
+            if (id == 0 && (file.empty() || file.back() == 0)) {
+                continue;
+            }
+            if (id == kExit) {
+                file.push_back(kApplyChanges);
+                file.push_back(0);
+            }
+            file.push_back(id);
+        }
+        out.front().ids = file;
+        return out;
+    }();
+    return menus;
+}
+
 }  // namespace pm::ui

@@ -29,5 +29,8 @@ struct Menu {
     std::vector<int> ids;
 };
 const std::vector<Menu>& mainMenu();
+// The menus of dialog mode, where another program hands over one project: no project file
+// commands and no Render Video, and Apply Changes before Exit.
+const std::vector<Menu>& dialogMenu();
 
 }  // namespace pm::ui

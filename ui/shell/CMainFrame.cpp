@@ -152,7 +152,7 @@ void CMainFrame::createActions() {
 }
 
 void CMainFrame::createMenus() {
-    for (const Menu& menu : mainMenu()) {
+    for (const Menu& menu : dialogMode() ? dialogMenu() : mainMenu()) {
         QMenu* m = menuBar()->addMenu(QString::fromStdString(menu.title));
         if (!menu.ids.empty() && menu.ids.front() == cmd::kLayoutDefault) {
             m_windowMenu = m;
@@ -251,6 +251,10 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
         case kOpen:
         case kSave:
         case kSaveAs:
+            // Dialog mode edits the one project it was handed.
+            return CommandState{!dialogMode(), false};
+        case kApplyChanges:
+            return CommandState{dialogMode(), false};
         case kAbout:
             return CommandState{true, false};
         case kExit:
@@ -310,6 +314,9 @@ bool CMainFrame::runCommand(int id) {
         case kExit:
             close();
             return true;
+        case kApplyChanges:
+            applyChanges();
+            return true;
         case kProjectSettings: {
             ProjectSettingsDialog dialog(m_document, this);
             dialog.exec();
@@ -321,7 +328,7 @@ bool CMainFrame::runCommand(int id) {
             return m_document.redo();
         case kLayoutDefault:
             if (mayReplaceLayout()) {
-                loadLayout(LayoutStore::kFactory);
+                loadLayout(factorySection());
             }
             return true;
         case kLayoutAdd: {
@@ -381,6 +388,16 @@ void CMainFrame::refreshCommands() {
     updateCaption();
 }
 
+bool CMainFrame::dialogMode() const {
+    return m_document.app().dialogMode();
+}
+
+void CMainFrame::applyChanges() {
+    if (saveProject(!m_document.hasPath())) {
+        close();
+    }
+}
+
 void CMainFrame::updateModePane() {
     const CPanZoomApp& app = m_document.app();
     const bool projectEditing = app.editMode() == CPanZoomApp::kEditProject;
@@ -413,7 +430,7 @@ void CMainFrame::updateCaption() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (maybeSave()) {
-        saveLayout(LayoutStore::kDefault);
+        saveLayout(defaultSection());
         m_document.app().close();  // the preferences
         event->accept();
     } else {

@@ -106,6 +106,12 @@ private:
     LayoutStore::Layout currentLayout() const;
     // Asks whether the current layout may be replaced.
     bool mayReplaceLayout();
+    // The factory and the user's layout sections: dialog mode keeps its own.
+    std::string factorySection() const;
+    std::string defaultSection() const;
+    bool dialogMode() const;
+    // Dialog mode's Apply Changes: saves as Save Project does, then closes the window.
+    void applyChanges();
     std::optional<CommandState> helpCommandState(int id) const;
     bool runHelpCommand(int id);
 

@@ -55,9 +55,17 @@ bool CMainFrame::loadLayout(const std::string& section) {
     return true;
 }
 
+std::string CMainFrame::factorySection() const {
+    return dialogMode() ? LayoutStore::kDialogFactory : LayoutStore::kFactory;
+}
+
+std::string CMainFrame::defaultSection() const {
+    return dialogMode() ? LayoutStore::kDialogDefault : LayoutStore::kDefault;
+}
+
 void CMainFrame::startLayouts() {
-    saveLayout(LayoutStore::kFactory);
-    loadLayout(LayoutStore::kDefault);
+    saveLayout(factorySection());
+    loadLayout(defaultSection());
     rebuildLayoutMenu();
 }
 

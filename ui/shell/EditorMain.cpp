@@ -86,11 +86,17 @@ int runEditor(int argc, char** argv) {
     autosaveFiles.claim(&autosaveProblem);
     Autosaver autosaver(document, autosaveFiles, Autosaver::intervalFrom(pm.registry()));
     QObject::connect(&autosaver, &Autosaver::failed, &frame, &CMainFrame::showStatusMessage);
-    // The window opens filling the screen; without a window manager to maximize it, by size.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        frame.setGeometry(screen->availableGeometry());
+    if (pm.dialogMode()) {
+        // Another program's helper: a window of its own size, not the whole screen.
+        frame.resize(800, 600);
+        frame.show();
+    } else {
+        // The window opens filling the screen; without a window manager to maximize it, by size.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            frame.setGeometry(screen->availableGeometry());
+        }
+        frame.showMaximized();
     }
-    frame.showMaximized();
     frame.startLayouts();
     closeOnTermination(frame);
     const QString path = QString::fromLocal8Bit(commandLine.fileName.c_str());

@@ -19,6 +19,9 @@ public:
     static constexpr std::size_t kMaxNameLength = 30;
     static inline const char* const kFactory = "Layouts\\Factory";
     static inline const char* const kDefault = "DefaultLayout";
+    // The same two for dialog mode.
+    static inline const char* const kDialogFactory = "Layouts\\Dialog";
+    static inline const char* const kDialogDefault = "DialogLayout";
 
     struct Layout {
         std::string placement;  // WindowPlacement::format()

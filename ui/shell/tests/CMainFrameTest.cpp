@@ -9,6 +9,8 @@
 #include <QToolBar>
 
 #include "app/AppRegistry.h"
+#include "app/CPanZoomApp.h"
+#include "app/CommandLine.h"
 #include "core/MessageIds.h"
 #include "core/ProjectContext.h"
 #include "document/ProjectDocument.h"
@@ -17,6 +19,7 @@
 #include "ui/framework/CommandTable.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPanZoomDoc.h"
+#include "ui/shell/LayoutStore.h"
 #include "ui/shell/tests/TestEditor.h"
 
 namespace pm::ui {
@@ -147,6 +150,60 @@ TEST(CMainFrame, ALayoutBringsBackItsBarsAndCustomOnesAreListed) {
     EXPECT_FALSE(frame.action(cmd::kLayoutAdd)->isEnabled());  // five are kept
     EXPECT_FALSE(frame.addLayout("Sixth"));
     EXPECT_TRUE(frame.action(cmd::kLayoutDelete)->isEnabled());
+}
+
+}  // namespace
+}  // namespace pm::ui
+
+namespace pm::ui {
+namespace {
+
+TEST(CMainFrame, DialogModeEditsTheProjectItWasHandedAndAppliesIt) {
+    TestEditor editor;
+    const QString path = editor.dir.filePath("handed.mzp");
+    QString error;
+    ASSERT_TRUE(editor.doc.saveAs(path, &error)) << error.toStdString();
+    ASSERT_TRUE(
+        editor.app.registry().writeString("", "TempDir", editor.dir.filePath("tmp").toStdString()));
+    CommandLine line;
+    line.fileName = path.toStdString();
+    line.dialogSwitch = true;
+    ASSERT_TRUE(editor.app.initInstance(line, false));
+    ASSERT_TRUE(editor.app.dialogMode());
+    // The editor makes its document after start-up; this one was made before.
+    editor.doc.newDocument();
+
+    CMainFrame frame(editor.doc);
+    QStringList file;
+    for (QAction* a : frame.menuBar()->actions()[0]->menu()->actions()) {
+        if (!a->isSeparator()) {
+            file << a->text();
+        }
+    }
+    EXPECT_FALSE(file.contains("&New Project..."));
+    EXPECT_FALSE(file.contains("&Save Project"));
+    EXPECT_EQ(file.mid(file.size() - 2), (QStringList{"&Apply Changes", "E&xit"}));
+    EXPECT_FALSE(frame.action(cmd::kSave)->isEnabled());
+
+    frame.show();
+    frame.startLayouts();
+    ASSERT_TRUE(frame.openProject(path));
+    const int scenes = editor.doc.context().project().sceneCount();
+    Project& project = editor.doc.context().project();
+    ASSERT_GE(project.insertSceneAt(0, "", 3 * kTicksPerSecond), 0);
+    editor.doc.document().history().record(msg::kKeyframeAdded);
+    frame.action(cmd::kApplyChanges)->trigger();
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_FALSE(editor.doc.modified());
+
+    // Saved where it came from; the layout kept as the dialog's own.
+    test::TestEditor reader;
+    ASSERT_TRUE(reader.doc.open(path, &error)) << error.toStdString();
+    EXPECT_EQ(reader.doc.context().project().sceneCount(), scenes + 1);
+    LayoutStore layouts(editor.app.registry());
+    EXPECT_TRUE(layouts.load(LayoutStore::kDialogDefault).has_value());
+    EXPECT_FALSE(layouts.load(LayoutStore::kDefault).has_value());
+    editor.app.exitInstance();
 }
 
 }  // namespace
