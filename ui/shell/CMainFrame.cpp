@@ -17,6 +17,7 @@
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/CommandTable.h"
 #include "ui/framework/MessageBox.h"
+#include "ui/framework/PaneBar.h"
 #include "ui/framework/PaneView.h"
 #include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/FileDialogs.h"
@@ -49,6 +50,7 @@ constexpr int kZoomPane = 2;
 constexpr int kModePane = 5;
 
 constexpr int kSceneEditingGuide = 503;
+constexpr int kPaneGuide = 506;
 constexpr int kProjectEditingGuide = 504;
 
 constexpr int kAppStateIdle = 0;
@@ -205,15 +207,17 @@ void CMainFrame::createToolBars() {
 
 void CMainFrame::createPanes() {
     for (const PaneInfo& info : kPanes) {
-        auto* dock = new QDockWidget(tr(info.caption), this);
-        dock->setObjectName(info.objectName);
-        auto* pane = new PaneView(tr(info.caption), *m_changes, dock);
-        dock->setWidget(pane);
-        addDockWidget(info.area, dock);
-        dock->installEventFilter(this);
+        auto* bar = new PaneBar(info.id, tr(info.caption), this);
+        bar->setObjectName(info.objectName);
+        auto* pane = new PaneView(tr(info.caption), *m_changes, bar);
+        bar->setWidget(pane);
+        addDockWidget(info.area, bar);
+        // The first click in each docked pane's caption has its guide.
+        connect(bar, &PaneBar::captionPressed, this, [this, bar] { postGuide(kPaneGuide, bar); });
+        connect(bar, &PaneBar::helpRequested, this, [this](int key) { showHelp(key); });
         m_router.addPane(pane);
         m_panes.push_back(pane);
-        m_bars.emplace(info.id, dock);
+        m_bars.emplace(info.id, bar);
     }
     // A plain area in the middle until the workspace view exists.
     auto* centre = new QLabel(this);

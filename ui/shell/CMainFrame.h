@@ -78,7 +78,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -109,6 +108,8 @@ private:
     // The factory and the user's layout sections: dialog mode keeps its own.
     std::string factorySection() const;
     std::string defaultSection() const;
+    // Every pane bar's docking options, in a layout's section.
+    bool saveBarOptions(const std::string& section);
     bool dialogMode() const;
     // Dialog mode's Apply Changes: saves as Save Project does, then closes the window.
     void applyChanges();

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QMouseEvent>
 
 #include "app/CPanZoomApp.h"
 #include "core/StringTable.h"
@@ -19,7 +18,6 @@ namespace pm::ui {
 namespace {
 
 constexpr int kHelpFailed = 61703;
-constexpr int kPaneCaptionGuide = 506;
 
 // The guide message: posted, so that it shows after whatever caused it has finished.
 class GuideEvent : public QEvent {
@@ -121,19 +119,6 @@ bool CMainFrame::event(QEvent* event) {
         return true;
     }
     return QMainWindow::event(event);
-}
-
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    // The first left click in a docked pane's caption: the guide to panes, once per pane.
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto* dock = qobject_cast<QDockWidget*>(watched);
-        const auto* press = static_cast<QMouseEvent*>(event);
-        if (dock != nullptr && !dock->isFloating() && press->button() == Qt::LeftButton &&
-            dock->widget() != nullptr && press->position().y() < dock->widget()->y()) {
-            postGuide(kPaneCaptionGuide, dock);
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace pm::ui

@@ -3,8 +3,11 @@
 #include <QInputDialog>
 #include <QMenu>
 
+#include "app/CPanZoomApp.h"
 #include "ui/framework/MessageBox.h"
+#include "ui/framework/PaneBar.h"
 #include "ui/shell/CMainFrame.h"
+#include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/WindowPlacement.h"
 
 namespace pm::ui {
@@ -31,7 +34,17 @@ LayoutStore::Layout CMainFrame::currentLayout() const {
 }
 
 bool CMainFrame::saveLayout(const std::string& section) {
-    return m_layouts.save(section, currentLayout());
+    return m_layouts.save(section, currentLayout()) && saveBarOptions(section);
+}
+
+bool CMainFrame::saveBarOptions(const std::string& section) {
+    bool ok = true;
+    for (PaneBar* bar : findChildren<PaneBar*>()) {
+        ok = bar->options().save(m_document.app().registry(),
+                                 section + "\\" + bar->objectName().toStdString()) &&
+             ok;
+    }
+    return ok;
 }
 
 bool CMainFrame::loadLayout(const std::string& section) {
@@ -46,6 +59,11 @@ bool CMainFrame::loadLayout(const std::string& section) {
     }
     restoreState(QByteArray::fromBase64(QByteArray::fromStdString(layout->dockState)),
                  kDockStateVersion);
+    for (PaneBar* bar : findChildren<PaneBar*>()) {
+        DockingOptions options = bar->options();
+        options.load(m_document.app().registry(), section + "\\" + bar->objectName().toStdString());
+        bar->setOptions(options);
+    }
     if (p->show == WindowPlacement::kMaximized) {
         showMaximized();
     } else {
@@ -70,7 +88,8 @@ void CMainFrame::startLayouts() {
 }
 
 bool CMainFrame::addLayout(const QString& name) {
-    const bool added = m_layouts.addCustom(name.toStdString(), currentLayout()).has_value();
+    const auto index = m_layouts.addCustom(name.toStdString(), currentLayout());
+    const bool added = index.has_value() && saveBarOptions(LayoutStore::customSection(*index));
     rebuildLayoutMenu();
     refreshCommands();
     return added;
