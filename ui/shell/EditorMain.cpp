@@ -15,6 +15,7 @@
 #include "app/AutosaveFiles.h"
 #include "app/CommandLine.h"
 #include "ui/framework/MessageBox.h"
+#include "ui/framework/SkinStyle.h"
 #include "ui/shell/Autosaver.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPanZoomDoc.h"
@@ -69,6 +70,7 @@ int runEditor(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pictomove");
     QApplication::setOrganizationName("Korvane");
+    applySkin(app);
     const CommandLine commandLine = CommandLine::parse(argc, argv);
 
     EditorApp pm{AppRegistry()};
