@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/AppRegistry.h"
 #include "app/CPanZoomApp.h"
 #include "core/StringTable.h"
 #include "ui/framework/MessageBox.h"
@@ -27,6 +28,8 @@ namespace pm::ui {
 namespace {
 
 constexpr int kLengthQuestion = 511;
+constexpr char kTabCache[] = "GUI\\TabCache";
+constexpr char kTabName[] = "ProjectSettings";
 constexpr int kAspectChoices = 234;
 // Info with OK and Cancel, OK the default.
 constexpr MessageWord kLengthWord{kLengthQuestion | 3u << 16 | 1u << 20 | 1u << 21};
@@ -60,6 +63,13 @@ ProjectSettingsDialog::ProjectSettingsDialog(CPanZoomDoc& document, QWidget* par
     m_pages->addTab(makeScenePage(), tr("Scene Properties"));
     m_pages->addTab(makeMetaPage(), tr("Meta Data"));
     layout->addWidget(m_pages);
+    // The page last open comes back first.
+    AppRegistry& registry = m_document.app().registry();
+    m_pages->setCurrentIndex(static_cast<int>(
+        registry.readDword(AppRegistry::Root::User, kTabCache, kTabName).value_or(0)));
+    connect(m_pages, &QTabWidget::currentChanged, this, [&registry](int index) {
+        registry.writeDword(kTabCache, kTabName, static_cast<std::uint32_t>(index));
+    });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         applyChanges();

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include "app/AppRegistry.h"
 #include "ui/framework/GuideMemory.h"
 #include "ui/framework/GuideWindow.h"
 #include "ui/framework/HelpWindow.h"
+#include "ui/framework/InfoTip.h"
 
 namespace pm::ui {
 namespace {
@@ -72,6 +76,41 @@ TEST(GuideWindow, AGuidePutAwayStaysAwayUntilReset) {
     guide->accept();  // OK without the box: it shows again next time
     EXPECT_FALSE(memory.anyPutAway());
     EXPECT_TRUE(memory.guidesOn());
+}
+
+}  // namespace
+}  // namespace pm::ui
+
+namespace pm::ui {
+namespace {
+
+TEST(InfoTip, AClickOnThePaneDismissesItForGood) {
+    QTemporaryDir dir;
+    AppRegistry registry(dir.filePath("user.reg").toStdString(),
+                         dir.filePath("machine.reg").toStdString());
+    QWidget pane;
+    pane.resize(600, 400);
+    pane.show();
+    QPointer<InfoTip> tip = InfoTip::showInfo(
+        &pane, registry, 580, {"Drag pictures here.", "Right-click for more."}, 300, 50);
+    ASSERT_FALSE(tip.isNull());
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_GE(tip->width(), 300);
+    EXPECT_GE(tip->height(), 50);
+
+    // A middle click does nothing; a right click puts it away.
+    QMouseEvent middle(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::MiddleButton,
+                       Qt::MiddleButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&pane, &middle);
+    EXPECT_TRUE(tip->isVisible());
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&pane, &right);
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_TRUE(InfoTip::dismissed(registry, 580));
+    EXPECT_EQ(InfoTip::showInfo(&pane, registry, 580, {"Again"}, 300, 50), nullptr);
+    // Another tip is its own.
+    EXPECT_NE(InfoTip::showInfo(&pane, registry, 590, {"Templates"}, 300, 50), nullptr);
 }
 
 }  // namespace
