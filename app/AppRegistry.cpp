@@ -100,8 +100,24 @@ StoreKeyPtr AppRegistry::openUserKey(std::string_view subkey, bool writable) con
 }
 
 bool AppRegistry::flushUser() const {
+    if (m_batches > 0) {
+        m_unflushed = true;
+        return true;
+    }
     StoreKeyPtr key = open(Root::User, true);
     return key && static_cast<RegistryKey&>(*key).flush();
+}
+
+AppRegistry::Batch::Batch(const AppRegistry& registry)
+    : m_registry(registry), m_hold(registry.open(Root::User, true)) {
+    ++m_registry.m_batches;
+}
+
+AppRegistry::Batch::~Batch() {
+    if (--m_registry.m_batches == 0 && m_registry.m_unflushed) {
+        m_registry.m_unflushed = false;
+        m_registry.flushUser();
+    }
 }
 
 }  // namespace pm

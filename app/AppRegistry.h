@@ -42,8 +42,23 @@ public:
     // The root of a registry file (for readers that take a whole root, such as the processor
     // override).
     StoreKeyPtr openRoot(Root root) const;
-    // Writes the pending changes of the user file.
+    // Writes the pending changes of the user file (at the end of the outermost batch while one
+    // lives).
     bool flushUser() const;
+
+    // Many writes that belong together (a layout) reach the user file once, when the last batch
+    // ends, and the file is read once for them all.
+    class Batch {
+    public:
+        explicit Batch(const AppRegistry& registry);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        const AppRegistry& m_registry;
+        StoreKeyPtr m_hold;
+    };
 
     const std::filesystem::path& file(Root root) const;
     // Why the last open of a file failed (a malformed file); empty when it did not.
@@ -56,6 +71,8 @@ private:
     std::filesystem::path m_userFile;
     std::filesystem::path m_machineFile;
     mutable std::string m_lastError;
+    mutable int m_batches = 0;
+    mutable bool m_unflushed = false;
 };
 
 }  // namespace pm

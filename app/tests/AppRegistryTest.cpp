@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "AppTestEnvironment.h"
 #include "app/AppRegistry.h"
 
@@ -54,6 +56,23 @@ TEST(AppRegistryTest, DamagedFileIsKeptAndNamed) {
     EXPECT_NE(registry.lastError().find(scratch.userRegistry().string()), std::string::npos);
     EXPECT_FALSE(registry.writeString({}, "TempDir", "/x"));
     EXPECT_EQ(test::readFile(scratch.userRegistry()), garbage);
+}
+
+TEST(AppRegistryTest, ABatchWritesTheFileOnceWhenItEnds) {
+    ScratchHome scratch;
+    AppRegistry registry = scratch.registry();
+    {
+        const AppRegistry::Batch outer(registry);
+        {
+            const AppRegistry::Batch inner(registry);
+            ASSERT_TRUE(registry.writeString("Layouts\\Factory", "MainWindow", "0:1"));
+            ASSERT_TRUE(registry.writeDword("Layouts\\Factory", "ForceDocked", 1));
+        }
+        // Read back from memory at once; not yet in the file.
+        EXPECT_EQ(registry.readDword(Root::User, "Layouts\\Factory", "ForceDocked"), 1u);
+        EXPECT_FALSE(std::filesystem::exists(scratch.userRegistry()));
+    }
+    EXPECT_NE(test::readFile(scratch.userRegistry()).find("0:1"), std::string::npos);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ LayoutStore::Layout CMainFrame::currentLayout() const {
 }
 
 bool CMainFrame::saveLayout(const std::string& section) {
+    const AppRegistry::Batch batch(m_document.app().registry());
     return m_layouts.save(section, currentLayout()) && saveBarOptions(section);
 }
 
@@ -48,6 +49,7 @@ bool CMainFrame::saveBarOptions(const std::string& section) {
 }
 
 bool CMainFrame::loadLayout(const std::string& section) {
+    const AppRegistry::Batch batch(m_document.app().registry());
     const auto layout = m_layouts.load(section);
     if (!layout) {
         return false;
@@ -82,12 +84,14 @@ std::string CMainFrame::defaultSection() const {
 }
 
 void CMainFrame::startLayouts() {
+    const AppRegistry::Batch batch(m_document.app().registry());
     saveLayout(factorySection());
     loadLayout(defaultSection());
     rebuildLayoutMenu();
 }
 
 bool CMainFrame::addLayout(const QString& name) {
+    const AppRegistry::Batch batch(m_document.app().registry());
     const auto index = m_layouts.addCustom(name.toStdString(), currentLayout());
     const bool added = index.has_value() && saveBarOptions(LayoutStore::customSection(*index));
     rebuildLayoutMenu();

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 #include "app/AppRegistry.h"
 #include "app/AutosaveFiles.h"
@@ -74,6 +75,9 @@ int runEditor(int argc, char** argv) {
     const CommandLine commandLine = CommandLine::parse(argc, argv);
 
     EditorApp pm{AppRegistry()};
+    // Start-up reads and writes many settings: the user's file is read once and written once.
+    std::optional<AppRegistry::Batch> startBatch;
+    startBatch.emplace(pm.registry());
     // The command line's project opens once the window shows: one that does not open is reported
     // over the window and leaves a new project.
     if (!pm.initInstance(commandLine, false)) {
@@ -100,6 +104,7 @@ int runEditor(int argc, char** argv) {
         frame.showMaximized();
     }
     frame.startLayouts();
+    startBatch.reset();
     closeOnTermination(frame);
     const QString path = QString::fromLocal8Bit(commandLine.fileName.c_str());
     // After the window shows, so that questions and failures appear over it.
