@@ -136,7 +136,9 @@ bool CPanZoomApp::initInstance(const CommandLine& commandLine, bool openFile) {
 
     m_helpFilePath = m_macros.expand("{PRG}/help/" + SystemFolders::executableName() + ".html");
 
-    loadExporters();
+    if (!m_deferExporters) {
+        loadExporters();
+    }
     if (auto version = m_registry.readString(AppRegistry::Root::Machine, {}, "Version")) {
         status(*version);
     }
@@ -170,6 +172,18 @@ bool CPanZoomApp::guardTempFolder() {
     }
     m_tempFiles.setFolder(folder);
     return true;
+}
+
+ExporterManager* CPanZoomApp::exporters() {
+    if (!m_exporters && m_running) {
+        loadExporters();
+    }
+    return m_exporters.get();
+}
+
+const std::vector<std::string>& CPanZoomApp::loadedModules() {
+    exporters();
+    return m_loadedModules;
 }
 
 void CPanZoomApp::loadExporters() {

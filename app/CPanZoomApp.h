@@ -95,7 +95,12 @@ public:
     AppRegistry& registry() { return m_registry; }
     RememberedFolders& folders() { return m_folders; }
     Preferences& preferences() { return m_preferences; }
-    ExporterManager* exporters() { return m_exporters.get(); }
+    // The exporter modules, loaded at start-up or, when their loading was deferred, here on first
+    // use. Null only before start-up.
+    ExporterManager* exporters();
+    // Start-up leaves the exporter modules for exporters() (the editor loads them once its
+    // window is up, so that their libraries do not delay it).
+    void deferExporters(bool defer) { m_deferExporters = defer; }
     TempFileList& tempFiles() { return m_tempFiles; }
     const TempFolder& tempFolder() const { return m_tempFolder; }
     const AppSettings& settings() const { return m_settings; }
@@ -149,7 +154,7 @@ public:
     bool restoreDefaultSettings(const Question& ask);
 
     // What start-up leaves for the editor.
-    const std::vector<std::string>& loadedModules() const { return m_loadedModules; }
+    const std::vector<std::string>& loadedModules();
     bool launchWizardAtStartup() const { return m_launchWizard; }
     const std::string& helpFilePath() const { return m_helpFilePath; }
     const std::string& undoMenuText() const { return m_undoText; }
@@ -200,6 +205,7 @@ private:
     ProjectContext& m_context;
 
     bool m_running = false;
+    bool m_deferExporters = false;
     bool m_closed = false;
     bool m_preferencesLoaded = false;
     bool m_dialogMode = false;

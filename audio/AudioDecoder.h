@@ -11,11 +11,18 @@
 
 namespace pm {
 
+namespace detail {
+class DecoderBackend;
+}
+
 // Decodes the sound of any file FFmpeg reads (audio, or the first audio stream of a video) to
 // interleaved PCM in the file's own rate and channel count, at 8, 16 or 32 bits as close to the
 // file's own width as PCM allows (lossy codecs give 16). Frame positions count from the first
 // sample that decoding from the start delivers, and seeking lands on exactly that frame.
 // Damaged input fails with 6218 or ends the sound early; every blocking step is time-bounded.
+// The decoding itself lives in the sound module ("pictomove-sound.so"), loaded when the first
+// decoder is made, so that programs that play no sound never load FFmpeg; without the module
+// every open fails with 6218 and says so.
 class AudioDecoder {
 public:
     AudioDecoder();
@@ -42,9 +49,11 @@ public:
     // Reads up to `frames` frames; fewer only when the stream has ended.
     std::size_t read(void* destination, std::size_t frames);
 
+    // Where the sound module was looked for and why it did not load; empty once it has loaded.
+    static std::string moduleProblem();
+
 private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<detail::DecoderBackend> m_backend;
 };
 
 }  // namespace pm

@@ -31,7 +31,15 @@ shift
 start=$(date +%s.%N)
 "$@" >/dev/null 2>&1 &
 pid=$!
+tries=0
 until xwininfo -root -tree 2>/dev/null | grep -q "\"$title\""; do
+  tries=$((tries + 1))
+  # A program that died or never shows its window must not hold the benchmark forever.
+  if [ $tries -gt 2000 ] || ! kill -0 $pid 2>/dev/null; then
+    echo "editor-start: no window \"$title\" from $*" >&2
+    kill $pid 2>/dev/null
+    exit 1
+  fi
   sleep 0.01
 done
 end=$(date +%s.%N)

@@ -52,6 +52,19 @@ protected:
     ScratchHome m_scratch;
 };
 
+TEST_F(AppTest, DeferredExporterModulesLoadOnFirstUse) {
+    auto app = makeApp();
+    std::vector<std::string> status;
+    app->setStatusSink([&](const std::string& text) { status.push_back(text); });
+    app->deferExporters(true);
+    ASSERT_TRUE(app->initInstance(CommandLine{})) << app->errors().text();
+    EXPECT_TRUE(status.empty());
+    ASSERT_NE(app->exporters(), nullptr);
+    EXPECT_EQ(status, (std::vector<std::string>{"ffmpeg.mzx", "images.mzx"}));
+    EXPECT_FALSE(app->exporters()->formats().empty());
+    app->exitInstance();
+}
+
 TEST_F(AppTest, FirstRunStartsOnDefaultsAndSetsTheMacros) {
     auto app = makeApp();
     std::vector<std::string> status;

@@ -283,8 +283,9 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
             break;
     }
     if (QWidget* bar = barOf(id)) {
-        // The spline pane belongs to scene editing, which is not built yet.
-        return CommandState{id != kShowSpline, bar->isVisible()};
+        // The spline pane belongs to scene editing.
+        const bool sceneEditing = m_document.app().editMode() == CPanZoomApp::kEditScene;
+        return CommandState{id != kShowSpline || sceneEditing, bar->isVisible()};
     }
     return std::nullopt;
 }

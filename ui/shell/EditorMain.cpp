@@ -80,6 +80,7 @@ int runEditor(int argc, char** argv) {
     startBatch.emplace(pm.registry());
     // The command line's project opens once the window shows: one that does not open is reported
     // over the window and leaves a new project.
+    pm.deferExporters(true);
     if (!pm.initInstance(commandLine, false)) {
         showError(nullptr, pm.errors());
         return 1;
@@ -118,6 +119,8 @@ int runEditor(int argc, char** argv) {
             frame.openProject(path);
         }
         frame.postGuide(kStartGuide);
+        // Once the window is up and the project open, while the user looks at them.
+        QTimer::singleShot(0, &frame, [&pm] { pm.exporters(); });
     });
     const int result = QApplication::exec();
     // A clean close: the copies of unsaved changes are not needed any more.

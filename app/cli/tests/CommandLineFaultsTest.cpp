@@ -105,6 +105,25 @@ TEST_F(CommandLineFaultsTest, AFailedWriteIsAFailureWithTheSystemsReason) {
     }
 }
 
+TEST_F(CommandLineFaultsTest, AMissingSoundModuleIsNamedAndPicturesStillWork) {
+    const std::string sound = folder.file("tone.wav");
+    ASSERT_EQ(
+        std::system(("ffmpeg -v error -f lavfi -i sine=duration=1 -y " + inQuotes(sound)).c_str()),
+        0);
+    const std::string missing = folder.file("nowhere/pictomove-sound.so");
+    const std::string env = "PICTOMOVE_SOUND_MODULE=" + inQuotes(missing) + " ";
+    const Outcome withSound = run("new -o " + inQuotes(folder.file("s.mzp")) + " --audio " +
+                                      inQuotes(sound) + " " + inQuotes(pictureA),
+                                  env);
+    EXPECT_EQ(withSound.code, 1) << withSound.out;
+    EXPECT_TRUE(contains(withSound.out, "the sound module is missing")) << withSound.out;
+    EXPECT_TRUE(contains(withSound.out, missing)) << withSound.out;
+    // Without a sound the module is never needed.
+    const Outcome silent =
+        run("new -o " + inQuotes(folder.file("p.mzp")) + " " + inQuotes(pictureA), env);
+    EXPECT_EQ(silent.code, 0) << silent.out;
+}
+
 TEST_F(CommandLineFaultsTest, AnOutputNeverReplacesAnInput) {
     const std::string sound = folder.file("tone.wav");
     ASSERT_EQ(
