@@ -314,6 +314,7 @@ struct Kernels {
     detail::RowBlendGroupsFn rowBlendGroups = nullptr;
     detail::RowsBlendGroupsFn rowsBlendGroups = nullptr;
     detail::MixSamplesFn mix = detail::mixSamplesScalar;
+    detail::ColumnBlendMixFn columnBlendMix = nullptr;
 };
 
 inline std::uint8_t blendByte(int d, int s, int w) {
@@ -397,30 +398,45 @@ public:
             }
             return;
         }
-        if (m_twoPass) {
-            // Every pixel of the row samples the same source rows, and the columns inside the
-            // source are the same for every row: one two-pass call for all of them.
-            std::int64_t px, py;
-            position(x0, px, py);
-            const int lo = std::clamp(m_level.inside.first, x0, x1);
-            const int hi = std::clamp(m_level.inside.second, lo, x1);
-            if (lo < hi && interior(py, src.height)) {
-                const int y = static_cast<int>(py >> 16);
-                const auto [top, bottom] = rowBlendPair(y, lo, hi);
-                writeChunks(out, x0, lo);
-                m_kernels.columnBlend(out + 4 * (lo - x0), hi - lo, top, bottom,
-                                      detail::fraction7(static_cast<std::int32_t>(py)));
-                writeChunks(out + 4 * (hi - x0), hi, x1);
-                return;
-            }
+        ColumnPart part;
+        if (columnPart(x0, x1, part)) {
+            writeChunks(out, x0, part.lo);
+            m_kernels.columnBlend(out + 4 * (part.lo - x0), part.hi - part.lo, part.rows.top,
+                                  part.rows.bottom, part.rows.fy);
+            writeChunks(out + 4 * (part.hi - x0), part.hi, x1);
+            return;
         }
         writeChunks(out, x0, x1);
     }
 
-private:
-    bool interior(std::int64_t p, int side) const { return p >= 0 && (p >> 16) <= side - 2; }
+    // The pixels [lo, hi) of a row drawn in two passes, and their row blends.
+    struct ColumnPart {
+        int lo = 0;
+        int hi = 0;
+        detail::ColumnRows rows;
+    };
 
-    // write() for affine mappings, 64 pixels at a time.
+    // The part of pixels [x0, x1) that the column pass draws, its row blends made: false when
+    // the row is not drawn in two passes or none of it lies inside the source.
+    bool columnPart(int x0, int x1, ColumnPart& part) {
+        if (!m_twoPass) {
+            return false;
+        }
+        // Every pixel of the row samples the same source rows, and the columns inside the source
+        // are the same for every row: one two-pass call for all of them.
+        std::int64_t px, py;
+        position(x0, px, py);
+        part.lo = std::clamp(m_level.inside.first, x0, x1);
+        part.hi = std::clamp(m_level.inside.second, part.lo, x1);
+        if (part.lo == part.hi || !interior(py, m_source.bitmap.height)) {
+            return false;
+        }
+        const auto [top, bottom] = rowBlendPair(static_cast<int>(py >> 16), part.lo, part.hi);
+        part.rows = {top, bottom, detail::fraction7(static_cast<std::int32_t>(py))};
+        return true;
+    }
+
+    // write() for affine mappings, 64 pixels at a time, in one pass.
     void writeChunks(std::uint8_t* out, int x0, int x1) {
         const KernelBitmap& src = m_source.bitmap;
         for (int x = x0; x < x1;) {
@@ -446,6 +462,9 @@ private:
             x = end;
         }
     }
+
+private:
+    bool interior(std::int64_t p, int side) const { return p >= 0 && (p >> 16) <= side - 2; }
 
     // The row blends of source row y for pixels [lo, hi), all inside the source. The rows of one
     // polygon ask for the same columns (an edge pixel, the inside, the other edge pixel), so a
@@ -778,8 +797,43 @@ private:
     // The 32-bit samples of pixels [x0, x1), written from out onwards: the level's, with the
     // finer level's share mixed in.
     void writeRun(std::uint8_t* out, int x0, int x1) {
-        m_level.write(out, x0, x1);
         if (m_finer == nullptr) {
+            m_level.write(out, x0, x1);
+            return;
+        }
+        if (!writeMixedColumns(out, x0, x1)) {
+            writeMixed(out, x0, x1, false);
+        }
+    }
+
+    // writeRun() where both levels draw the row in two passes: their column passes mixed in one,
+    // the pixels only one of them (or neither) draws that way sampled in one pass.
+    bool writeMixedColumns(std::uint8_t* out, int x0, int x1) {
+        using Part = LevelSampler::ColumnPart;
+        Part level, finer;
+        if (m_kernels.columnBlendMix == nullptr || !m_level.columnPart(x0, x1, level) ||
+            !m_finer->sampler.columnPart(x0, x1, finer)) {
+            return false;
+        }
+        const int lo = std::max(level.lo, finer.lo);
+        const int hi = std::max(lo, std::min(level.hi, finer.hi));
+        writeMixed(out, x0, lo, true);
+        if (lo < hi) {
+            const auto from = [lo](const Part& part) {
+                const std::ptrdiff_t skip = 4 * static_cast<std::ptrdiff_t>(lo - part.lo);
+                return detail::ColumnRows{part.rows.top + skip, part.rows.bottom + skip,
+                                          part.rows.fy};
+            };
+            m_kernels.columnBlendMix(out + 4 * (lo - x0), hi - lo, from(level), from(finer),
+                                     m_finer->weight);
+        }
+        writeMixed(out + 4 * (hi - x0), hi, x1, true);
+        return true;
+    }
+
+    // Both levels' samples of pixels [x0, x1), mixed; `onePass` for affine mappings only.
+    void writeMixed(std::uint8_t* out, int x0, int x1, bool onePass) {
+        if (x0 >= x1) {
             return;
         }
         std::vector<std::uint32_t>& finer = m_scratch.finerSamples;
@@ -788,7 +842,13 @@ private:
             finer.resize(n);
         }
         auto* fine = reinterpret_cast<std::uint8_t*>(finer.data());
-        m_finer->sampler.write(fine, x0, x1);
+        if (onePass) {
+            m_level.writeChunks(out, x0, x1);
+            m_finer->sampler.writeChunks(fine, x0, x1);
+        } else {
+            m_level.write(out, x0, x1);
+            m_finer->sampler.write(fine, x0, x1);
+        }
         m_kernels.mix(out, fine, x1 - x0, m_finer->weight);
     }
 
@@ -1008,6 +1068,7 @@ Kernels kernelsFor(MapperPath path, const KernelBitmap& source) {
             k.rowBlendGroups = detail::rowBlendGroupsAvx2;
             k.rowsBlendGroups = detail::rowsBlendGroupsAvx2;
             k.mix = detail::mixSamplesAvx2;
+            k.columnBlendMix = detail::columnBlendMixAvx2;
             break;
         }
         case MapperPath::Sse2:
