@@ -920,6 +920,59 @@ __attribute__((target("avx2"))) void mixSamplesAvx2(std::uint8_t* samples,
     mixSamplesSse2(samples + 4 * i, finer + 4 * i, n - i, weight);
 }
 
+void columnBlendMixScalar(std::uint8_t* dst, int n, const ColumnRows& level,
+                          const ColumnRows& finer, int weight) {
+    const auto column = [](const ColumnRows& rows, int i) {
+        const int a = rows.top[i];
+        const int v = a + ((((rows.bottom[i] - a) * (rows.fy << 8)) >> 16) << 1);
+        return (v + 128 * 128 + 64) >> 7;
+    };
+    for (int i = 0; i < 4 * n; ++i) {
+        dst[i] = static_cast<std::uint8_t>(
+            (column(level, i) * (256 - weight) + column(finer, i) * weight + 128) >> 8);
+    }
+}
+
+// The column blends come out as 16-bit lanes of 0 to 255 already, so the mix takes them as the
+// bytes mixSamplesAvx2() widens.
+__attribute__((target("avx2"))) void columnBlendMixAvx2(std::uint8_t* dst, int n,
+                                                        const ColumnRows& level,
+                                                        const ColumnRows& finer, int weight) {
+    if (n < 8) {
+        columnBlendMixScalar(dst, n, level, finer, weight);
+        return;
+    }
+    const __m256i fy = _mm256_set1_epi16(static_cast<short>(level.fy << 8));
+    const __m256i ffy = _mm256_set1_epi16(static_cast<short>(finer.fy << 8));
+    const __m256i ws = _mm256_set1_epi16(static_cast<short>(256 - weight));
+    const __m256i wf = _mm256_set1_epi16(static_cast<short>(weight));
+    const __m256i half = _mm256_set1_epi16(128);
+    const auto eight = [&](int i) __attribute__((target("avx2"))) {
+        const auto* a = reinterpret_cast<const __m256i*>(level.top + 4 * i);
+        const auto* b = reinterpret_cast<const __m256i*>(level.bottom + 4 * i);
+        const auto* fa = reinterpret_cast<const __m256i*>(finer.top + 4 * i);
+        const auto* fb = reinterpret_cast<const __m256i*>(finer.bottom + 4 * i);
+        const auto mix = [&](int k) __attribute__((target("avx2"))) {
+            const __m256i c = columnBlend(_mm256_loadu_si256(a + k), _mm256_loadu_si256(b + k), fy);
+            const __m256i f =
+                columnBlend(_mm256_loadu_si256(fa + k), _mm256_loadu_si256(fb + k), ffy);
+            const __m256i sum =
+                _mm256_add_epi16(_mm256_mullo_epi16(c, ws), _mm256_mullo_epi16(f, wf));
+            return _mm256_srli_epi16(_mm256_add_epi16(sum, half), 8);
+        };
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(mix(0), mix(1)),
+                                        _MM_SHUFFLE(3, 1, 2, 0));
+    };
+    const auto at = [dst](int i) { return reinterpret_cast<__m256i*>(dst + 4 * i); };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm256_storeu_si256(at(i), eight(i));
+    }
+    if (i < n) {
+        _mm256_storeu_si256(at(n - 8), eight(n - 8));
+    }
+}
+
 bool cpuHasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;

@@ -147,6 +147,21 @@ void mixSamplesScalar(std::uint8_t* samples, const std::uint8_t* finer, int n, i
 void mixSamplesSse2(std::uint8_t* samples, const std::uint8_t* finer, int n, int weight);
 void mixSamplesAvx2(std::uint8_t* samples, const std::uint8_t* finer, int n, int weight);
 
+// Two levels' column blends mixed as they are made, for a frame between two levels drawn in two
+// passes: the mixed samples are written once instead of each level's being written and read
+// back. Every byte is mixSamples() of the two columnBlend() results.
+struct ColumnRows {
+    const std::int16_t* top = nullptr;  // the row blends of pixel 0
+    const std::int16_t* bottom = nullptr;
+    int fy = 0;  // the 7-bit vertical fraction
+};
+using ColumnBlendMixFn = void (*)(std::uint8_t* dst, int n, const ColumnRows& level,
+                                  const ColumnRows& finer, int weight);
+void columnBlendMixScalar(std::uint8_t* dst, int n, const ColumnRows& level,
+                          const ColumnRows& finer, int weight);
+void columnBlendMixAvx2(std::uint8_t* dst, int n, const ColumnRows& level, const ColumnRows& finer,
+                        int weight);
+
 bool cpuHasAvx2();
 
 // Sets n cells to value.

@@ -791,6 +791,49 @@ TEST(PolygonMapper, SpanLoopsAgreeOnRandomPositions) {
     }
 }
 
+// Two levels' column passes mixed in one: every byte is the mix of the two levels' own column
+// blends, for lengths around the vector width and shares from the least to the most.
+TEST(PolygonMapper, MixedColumnBlendsMixEachLevelsBytes) {
+    const int w = 90;
+    const Picture coarse = noise(w, 2, 31);
+    const Picture fine = noise(w, 2, 32);
+    struct Case {
+        int n;
+        int fy, finerFy;
+        int weight;
+    };
+    const Case cases[] = {{1, 0, 127, 1},   {7, 64, 3, 77},    {8, 127, 0, 128},
+                          {9, 5, 100, 255}, {23, 90, 45, 200}, {64, 33, 66, 13}};
+    const bool avx2 = availableMapperPath(MapperPath::Avx2) == MapperPath::Avx2;
+    for (const Case& c : cases) {
+        // Row blends as the row pass makes them, at steps a level and its finer one take.
+        const auto blends = [&c](const Picture& p, int row, std::int32_t step) {
+            std::vector<std::int16_t> out(4 * static_cast<std::size_t>(c.n));
+            detail::rowBlendScalar(out.data(), c.n, p.at(0, row), 20000, step);
+            return out;
+        };
+        const auto top = blends(coarse, 0, 61000);
+        const auto bottom = blends(coarse, 1, 61000);
+        const auto finerTop = blends(fine, 0, 87000);
+        const auto finerBottom = blends(fine, 1, 87000);
+        const auto bytes = static_cast<std::size_t>(4 * c.n);
+        std::vector<std::uint8_t> expected(bytes), finer(bytes), actual(bytes);
+        detail::columnBlendScalar(expected.data(), c.n, top.data(), bottom.data(), c.fy);
+        detail::columnBlendScalar(finer.data(), c.n, finerTop.data(), finerBottom.data(),
+                                  c.finerFy);
+        detail::mixSamplesScalar(expected.data(), finer.data(), c.n, c.weight);
+        const detail::ColumnRows level{top.data(), bottom.data(), c.fy};
+        const detail::ColumnRows finerLevel{finerTop.data(), finerBottom.data(), c.finerFy};
+        detail::columnBlendMixScalar(actual.data(), c.n, level, finerLevel, c.weight);
+        EXPECT_EQ(actual, expected) << "n " << c.n << " share " << c.weight;
+        if (avx2) {
+            std::fill(actual.begin(), actual.end(), 0);
+            detail::columnBlendMixAvx2(actual.data(), c.n, level, finerLevel, c.weight);
+            EXPECT_EQ(actual, expected) << "avx2, n " << c.n << " share " << c.weight;
+        }
+    }
+}
+
 // Spans along one source row at every step the vector loop reads out of 16-pixel windows, on a
 // picture fenced by unreadable pages: the windows stay within the texels the span itself needs.
 TEST(PolygonMapper, RowSpansAgreeAndReadOnlyTheirOwnTexels) {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "render/KernelBitmap.h"
+
+namespace pm::detail {
+
+// Bilinear sampling with the edges clamped, for any position.
+struct LevelSource {
+    const KernelBitmap& bitmap;
+
+    void clampPosition(std::int64_t& p, int side) const;
+
+    std::uint32_t bgra(std::int64_t px, std::int64_t py) const;
+
+    // channel 0 luma, 1 blue difference, 2 red difference
+    int yuy2(std::int64_t px, std::int64_t py, int channel) const;
+};
+
+}  // namespace pm::detail
