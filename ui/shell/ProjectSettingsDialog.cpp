@@ -45,6 +45,13 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets) {
     return box;
 }
 
+// A "..." button as narrow as its text allows.
+QPushButton* browseButton(QWidget* parent) {
+    auto* b = new QPushButton(QStringLiteral("..."), parent);
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    return b;
+}
+
 QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -86,7 +93,7 @@ QWidget* ProjectSettingsDialog::makeProjectPage() {
 
     m_colour = new QPushButton(page);
     m_colour->setAccessibleName(tr("Background colour"));
-    auto* chooseColour = new QPushButton(tr("..."), page);
+    auto* chooseColour = browseButton(page);
     connect(chooseColour, &QPushButton::clicked, this, [this] {
         const auto& c = m_values.background;
         const QColor chosen =
@@ -134,7 +141,7 @@ QWidget* ProjectSettingsDialog::makeProjectPage() {
 
     m_sound = new QLineEdit(page);
     m_sound->setReadOnly(true);
-    auto* chooseSound = new QPushButton(tr("..."), page);
+    auto* chooseSound = browseButton(page);
     auto* remove = new QPushButton(tr("Remove"), page);
     auto* advanced = new QPushButton(tr("Advanced..."), page);
     connect(chooseSound, &QPushButton::clicked, this, [this] {
@@ -160,7 +167,7 @@ QWidget* ProjectSettingsDialog::makeScenePage() {
     auto* form = new QFormLayout(page);
     m_picture = new QLineEdit(text(m_before.scenePicture), page);
     m_picture->setReadOnly(true);
-    auto* choose = new QPushButton(tr("..."), page);
+    auto* choose = browseButton(page);
     connect(choose, &QPushButton::clicked, this, [this] {
         const QString chosen = chooseFileToOpen(this, m_document.app().folders(), kPictureFiles,
                                                 tr("Load Image"), m_picture->text());
@@ -178,8 +185,18 @@ QWidget* ProjectSettingsDialog::makeScenePage() {
     m_sceneLength->setRange(kMinSceneLength, kMaxSceneLength);
     m_sceneLength->setTime(m_before.sceneLength);
     form->addRow(tr("Duration:"), m_sceneLength);
-    // In project editing no scene is current: the page shows what it would edit, disabled.
-    page->setEnabled(m_before.hasScene);
+    // In project editing no scene is current: the page says so, and its fields stay disabled.
+    if (!m_before.hasScene) {
+        for (QWidget* field : page->findChildren<QWidget*>()) {
+            field->setEnabled(false);
+        }
+        m_sceneLength->clear();
+        auto* note = new QLabel(tr("No scene is being edited: choose Edit Scene to change a "
+                                   "scene's picture and length."),
+                                page);
+        note->setWordWrap(true);
+        form->insertRow(0, note);
+    }
     return page;
 }
 

@@ -27,14 +27,14 @@ TEST(ProjectSettingsDialog, ThePagesEditTheProjectAsOneStep) {
         // In project editing the scene page has nothing to edit.
         project.selectScene(-1);
         ProjectSettingsDialog dialog(editor.doc);
-        EXPECT_FALSE(dialog.pages()->widget(1)->isEnabled());
+        EXPECT_FALSE(dialog.findChild<TimeEdit*>("sceneLength")->isEnabled());
         EXPECT_FALSE(dialog.applyChanges());  // nothing changed, no step
         EXPECT_EQ(editor.doc.undoName(), "Keyframe Added");
     }
 
     project.selectScene(project.idAt(0));
     ProjectSettingsDialog dialog(editor.doc);
-    ASSERT_TRUE(dialog.pages()->widget(1)->isEnabled());
+    ASSERT_TRUE(dialog.findChild<TimeEdit*>("sceneLength")->isEnabled());
     auto* aspect = dialog.findChild<QComboBox*>();
     auto* custom = dialog.findChild<QDoubleSpinBox*>();
     ASSERT_TRUE(aspect && custom);
