@@ -41,6 +41,13 @@ std::string inQuotes(const std::string& path) {
     return "'" + path + "'";
 }
 
+// A second of sine tone as a WAV file.
+void writeTone(const std::string& path) {
+    ASSERT_EQ(
+        std::system(("ffmpeg -v error -f lavfi -i sine=duration=1 -y " + inQuotes(path)).c_str()),
+        0);
+}
+
 class CommandLineFaultsTest : public ::testing::Test {
 protected:
     test::TempFolder folder;
@@ -107,9 +114,7 @@ TEST_F(CommandLineFaultsTest, AFailedWriteIsAFailureWithTheSystemsReason) {
 
 TEST_F(CommandLineFaultsTest, AMissingSoundModuleIsNamedAndPicturesStillWork) {
     const std::string sound = folder.file("tone.wav");
-    ASSERT_EQ(
-        std::system(("ffmpeg -v error -f lavfi -i sine=duration=1 -y " + inQuotes(sound)).c_str()),
-        0);
+    writeTone(sound);
     const std::string missing = folder.file("nowhere/pictomove-sound.so");
     const std::string env = "PICTOMOVE_SOUND_MODULE=" + inQuotes(missing) + " ";
     const Outcome withSound = run("new -o " + inQuotes(folder.file("s.mzp")) + " --audio " +
@@ -126,9 +131,7 @@ TEST_F(CommandLineFaultsTest, AMissingSoundModuleIsNamedAndPicturesStillWork) {
 
 TEST_F(CommandLineFaultsTest, AnOutputNeverReplacesAnInput) {
     const std::string sound = folder.file("tone.wav");
-    ASSERT_EQ(
-        std::system(("ffmpeg -v error -f lavfi -i sine=duration=1 -y " + inQuotes(sound)).c_str()),
-        0);
+    writeTone(sound);
     const std::string copyOfA = folder.file("a-link.png");
     std::filesystem::create_symlink(pictureA, copyOfA);
     const std::string sameProject = folder.file("sub/../show.mzp");

@@ -16,16 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void addScene(CPanZoomDoc& doc) {
-    Project& project = doc.context().project();
-    ASSERT_GE(project.insertSceneAt(project.projectLength(), "", 2 * kTicksPerSecond), 0);
-    doc.document().history().record(msg::kKeyframeAdded);
-}
+using test::addScene;
 
-QByteArray contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::fileBytes;
 
 // One editor run: its application, document and autosave session in a shared folder.
 struct EditorRun {
@@ -58,14 +51,14 @@ TEST(Autosaver, ACopyOfUnsavedChangesComesBackAfterACrash) {
     addScene(doc);
     QString error;
     ASSERT_TRUE(doc.saveAs(project, &error)) << error.toStdString();
-    const QByteArray saved = contents(project);
+    const QByteArray saved = fileBytes(project);
     addScene(doc);
     addScene(doc);
     const int scenes = doc.context().project().sceneCount();
     ASSERT_TRUE(first->saver->saveNow());
     EXPECT_TRUE(fs::exists(first->files->copyPath()));
     // The user's own file is never written by the autosave, and the document keeps it.
-    EXPECT_EQ(contents(project), saved);
+    EXPECT_EQ(fileBytes(project), saved);
     EXPECT_EQ(doc.path(), project);
     EXPECT_TRUE(doc.modified());
     first->crash();
@@ -87,7 +80,7 @@ TEST(Autosaver, ACopyOfUnsavedChangesComesBackAfterACrash) {
     // Saved, it goes where it came from, and nothing is left to restore.
     ASSERT_TRUE(restored.save(&error)) << error.toStdString();
     EXPECT_FALSE(restored.modified());
-    EXPECT_NE(contents(project), saved);
+    EXPECT_NE(fileBytes(project), saved);
     second.files->release();
 
     EditorRun third(folder);

@@ -14,17 +14,9 @@
 namespace pm::ui {
 namespace {
 
-// One user action as the editor does it: a scene added, recorded as one undo step.
-void addScene(CPanZoomDoc& doc) {
-    Project& project = doc.context().project();
-    ASSERT_GE(project.insertSceneAt(project.projectLength(), "", 3 * kTicksPerSecond), 0);
-    doc.document().history().record(msg::kKeyframeAdded);
-}
+using test::addScene;
 
-QByteArray contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::fileBytes;
 
 TEST(CPanZoomDoc, SaveOpenUndoAndRedoFollowTheUnsavedMark) {
     QTemporaryDir dir;
@@ -92,7 +84,7 @@ TEST(CPanZoomDoc, AFailedSaveKeepsTheOldFileAndTheUnsavedMark) {
     addScene(doc);
     QString error;
     ASSERT_TRUE(doc.saveAs(path, &error));
-    const QByteArray saved = contents(path);
+    const QByteArray saved = fileBytes(path);
     addScene(doc);
     // A folder where the file should go.
     const QString folder = dir.filePath("folder.mzp");
@@ -100,7 +92,7 @@ TEST(CPanZoomDoc, AFailedSaveKeepsTheOldFileAndTheUnsavedMark) {
     EXPECT_FALSE(doc.saveAs(folder, &error));
     EXPECT_TRUE(error.contains(folder)) << error.toStdString();
     EXPECT_TRUE(doc.modified());
-    EXPECT_EQ(contents(path), saved);
+    EXPECT_EQ(fileBytes(path), saved);
     EXPECT_EQ(doc.path(), path);
 }
 

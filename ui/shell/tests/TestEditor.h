@@ -1,8 +1,15 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "app/AppRegistry.h"
+#include "core/MessageIds.h"
+#include "core/ProjectContext.h"
+#include "document/ProjectDocument.h"
+#include "document/UndoHistory.h"
 #include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/EditorApp.h"
 
@@ -15,5 +22,17 @@ struct TestEditor {
                               dir.filePath("machine.reg").toStdString())};
     CPanZoomDoc doc{app};
 };
+
+// One user action as the editor does it: a scene added at the end, recorded as one undo step.
+inline void addScene(CPanZoomDoc& doc) {
+    Project& project = doc.context().project();
+    ASSERT_GE(project.insertSceneAt(project.projectLength(), "", 3 * kTicksPerSecond), 0);
+    doc.document().history().record(msg::kKeyframeAdded);
+}
+
+inline QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 }  // namespace pm::ui::test
