@@ -1,6 +1,5 @@
 #include "ui/shell/ProjectSettingsDialog.h"
 
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -18,6 +17,7 @@
 #include "app/AppRegistry.h"
 #include "app/CPanZoomApp.h"
 #include "core/StringTable.h"
+#include "ui/framework/ColourChooser.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/TimeEdit.h"
 #include "ui/shell/CPanZoomDoc.h"
@@ -93,21 +93,21 @@ QWidget* ProjectSettingsDialog::makeProjectPage() {
 
     m_colour = new QPushButton(page);
     m_colour->setAccessibleName(tr("Background colour"));
-    auto* chooseColour = browseButton(page);
-    connect(chooseColour, &QPushButton::clicked, this, [this] {
+    auto* browseColour = browseButton(page);
+    connect(browseColour, &QPushButton::clicked, this, [this] {
         const auto& c = m_values.background;
-        const QColor chosen =
-            QColorDialog::getColor(QColor(c.r, c.g, c.b), this, tr("Background Colour"));
-        if (chosen.isValid()) {
-            m_values.background = {static_cast<std::uint8_t>(chosen.red()),
-                                   static_cast<std::uint8_t>(chosen.green()),
-                                   static_cast<std::uint8_t>(chosen.blue()), c.a};
+        const auto chosen = chooseColour(this, m_document.app().registry(), QColor(c.r, c.g, c.b),
+                                         tr("Background Colour"));
+        if (chosen) {
+            m_values.background = {static_cast<std::uint8_t>(chosen->red()),
+                                   static_cast<std::uint8_t>(chosen->green()),
+                                   static_cast<std::uint8_t>(chosen->blue()), c.a};
             showBackground();
         }
     });
-    connect(m_colour, &QPushButton::clicked, chooseColour, &QPushButton::click);
+    connect(m_colour, &QPushButton::clicked, browseColour, &QPushButton::click);
     showBackground();
-    form->addRow(tr("Background colour:"), row(page, {m_colour, chooseColour}));
+    form->addRow(tr("Background colour:"), row(page, {m_colour, browseColour}));
 
     m_projectLength = new TimeEdit(m_document.app(), page);
     m_projectLength->setObjectName("projectLength");

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "app/AppRegistry.h"
+#include "ui/framework/ColourChooser.h"
 #include "ui/framework/GuideMemory.h"
 #include "ui/framework/GuideWindow.h"
 #include "ui/framework/HelpWindow.h"
@@ -111,6 +112,28 @@ TEST(InfoTip, AClickOnThePaneDismissesItForGood) {
     EXPECT_EQ(InfoTip::showInfo(&pane, registry, 580, {"Again"}, 300, 50), nullptr);
     // Another tip is its own.
     EXPECT_NE(InfoTip::showInfo(&pane, registry, 590, {"Templates"}, 300, 50), nullptr);
+}
+
+}  // namespace
+}  // namespace pm::ui
+
+namespace pm::ui {
+namespace {
+
+TEST(ColourChooser, CustomColoursStartFromTheDefaultsAndAreKept) {
+    QTemporaryDir dir;
+    AppRegistry registry(dir.filePath("user.reg").toStdString(),
+                         dir.filePath("machine.reg").toStdString());
+    CustomColours colours = loadCustomColours(registry);
+    EXPECT_EQ(colours[0], QColor(255, 255, 255));
+    EXPECT_EQ(colours[1], QColor(168, 168, 168));
+    EXPECT_EQ(colours[15], QColor(128, 128, 0));
+    colours[3] = QColor(12, 34, 56);
+    ASSERT_TRUE(saveCustomColours(registry, colours));
+    EXPECT_EQ(loadCustomColours(registry)[3], QColor(12, 34, 56));
+    // A value of another size is not ours: the defaults stand.
+    ASSERT_TRUE(registry.writeString("GUI", "CustomColors", "garbage"));
+    EXPECT_EQ(loadCustomColours(registry)[3], QColor(0, 0, 0));
 }
 
 }  // namespace
