@@ -208,3 +208,37 @@ TEST(CMainFrame, DialogModeEditsTheProjectItWasHandedAndAppliesIt) {
 
 }  // namespace
 }  // namespace pm::ui
+
+namespace pm::ui {
+namespace {
+
+TEST(CMainFrame, ExitAndTheModePaneFollowTheApplicationState) {
+    TestEditor editor;
+    CMainFrame frame(editor.doc);
+    editor.app.setEditMode(CPanZoomApp::kEditProject);
+    const struct {
+        int state;
+        bool exitEnabled;
+        const char* mode;
+    } cases[] = {
+        {0, true, "Edit Project"},
+        {2, true, "Play"},
+        {4, false, "Busy"},  // exporting: the program cannot be left
+        {0, true, "Edit Project"},
+    };
+    for (const auto& c : cases) {
+        editor.app.setAppState(c.state);
+        EXPECT_EQ(frame.action(cmd::kExit)->isEnabled(), c.exitEnabled) << c.state;
+        EXPECT_EQ(frame.action(cmd::kProjectSettings)->isEnabled(), c.state == 0) << c.state;
+        EXPECT_EQ(frame.statusPaneText(5), c.mode) << c.state;
+    }
+    // The pixel and zoom panes belong to a scene's workspace.
+    EXPECT_FALSE(frame.statusPaneEnabled(1));
+    editor.app.setEditMode(CPanZoomApp::kEditScene);
+    frame.refreshCommands();
+    EXPECT_EQ(frame.statusPaneText(5), "Edit Scene");
+    EXPECT_TRUE(frame.statusPaneEnabled(1));
+}
+
+}  // namespace
+}  // namespace pm::ui
