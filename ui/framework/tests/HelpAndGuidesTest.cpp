@@ -17,6 +17,13 @@
 namespace pm::ui {
 namespace {
 
+// A user registry in a folder of the test's own.
+struct TestRegistry {
+    QTemporaryDir dir;
+    AppRegistry registry{dir.filePath("user.reg").toStdString(),
+                         dir.filePath("machine.reg").toStdString()};
+};
+
 void writePage(const QString& path, const QByteArray& html) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -48,31 +55,30 @@ TEST(HelpWindow, KeysOpenTheirTopicsAndAMissingFileIsReported) {
 }
 
 TEST(GuideWindow, AGuidePutAwayStaysAwayUntilReset) {
-    QTemporaryDir dir;
-    writePage(dir.filePath("guide-500.html"), "<h3>Welcome</h3>");
-    AppRegistry registry(dir.filePath("user.reg").toStdString(),
-                         dir.filePath("machine.reg").toStdString());
+    TestRegistry reg;
+    AppRegistry& registry = reg.registry;
+    writePage(reg.dir.filePath("guide-500.html"), "<h3>Welcome</h3>");
     GuideMemory memory(registry);
     EXPECT_TRUE(memory.guidesOn());
     EXPECT_FALSE(memory.anyPutAway());
     // A guide without a page shows nothing.
-    EXPECT_EQ(showGuide(nullptr, memory, dir.path(), 503), nullptr);
+    EXPECT_EQ(showGuide(nullptr, memory, reg.dir.path(), 503), nullptr);
 
-    GuideWindow* guide = showGuide(nullptr, memory, dir.path(), 500);
+    GuideWindow* guide = showGuide(nullptr, memory, reg.dir.path(), 500);
     ASSERT_NE(guide, nullptr);
     EXPECT_TRUE(guide->shownSource().endsWith("guide-500.html"));
     EXPECT_FALSE(guide->isModal());
     guide->dontShowBox()->setChecked(true);
     guide->accept();
     EXPECT_TRUE(memory.anyPutAway());
-    EXPECT_EQ(showGuide(nullptr, memory, dir.path(), 500), nullptr);
+    EXPECT_EQ(showGuide(nullptr, memory, reg.dir.path(), 500), nullptr);
 
     ASSERT_TRUE(memory.reset());
     EXPECT_FALSE(memory.anyPutAway());
     memory.setGuidesOn(false);
-    EXPECT_EQ(showGuide(nullptr, memory, dir.path(), 500), nullptr);
+    EXPECT_EQ(showGuide(nullptr, memory, reg.dir.path(), 500), nullptr);
     memory.setGuidesOn(true);
-    guide = showGuide(nullptr, memory, dir.path(), 500);
+    guide = showGuide(nullptr, memory, reg.dir.path(), 500);
     ASSERT_NE(guide, nullptr);
     guide->accept();  // OK without the box: it shows again next time
     EXPECT_FALSE(memory.anyPutAway());
@@ -86,9 +92,8 @@ namespace pm::ui {
 namespace {
 
 TEST(InfoTip, AClickOnThePaneDismissesItForGood) {
-    QTemporaryDir dir;
-    AppRegistry registry(dir.filePath("user.reg").toStdString(),
-                         dir.filePath("machine.reg").toStdString());
+    TestRegistry reg;
+    AppRegistry& registry = reg.registry;
     QWidget pane;
     pane.resize(600, 400);
     pane.show();
@@ -121,9 +126,8 @@ namespace pm::ui {
 namespace {
 
 TEST(ColourChooser, CustomColoursStartFromTheDefaultsAndAreKept) {
-    QTemporaryDir dir;
-    AppRegistry registry(dir.filePath("user.reg").toStdString(),
-                         dir.filePath("machine.reg").toStdString());
+    TestRegistry reg;
+    AppRegistry& registry = reg.registry;
     CustomColours colours = loadCustomColours(registry);
     EXPECT_EQ(colours[0], QColor(255, 255, 255));
     EXPECT_EQ(colours[1], QColor(168, 168, 168));
