@@ -18,6 +18,7 @@
 #include "ui/framework/CommandTable.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/PaneBar.h"
+#include "ui/framework/PaneRegistry.h"
 #include "ui/framework/PaneView.h"
 #include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/FileDialogs.h"
@@ -209,7 +210,9 @@ void CMainFrame::createPanes() {
     for (const PaneInfo& info : kPanes) {
         auto* bar = new PaneBar(info.id, tr(info.caption), this);
         bar->setObjectName(info.objectName);
-        auto* pane = new PaneView(tr(info.caption), *m_changes, bar);
+        const PaneMaker* maker = paneMaker(info.id);
+        PaneView* pane = maker != nullptr ? (*maker)(tr(info.caption), *m_changes, bar)
+                                          : new PaneView(tr(info.caption), *m_changes, bar);
         bar->setWidget(pane);
         addDockWidget(info.area, bar);
         // The first click in each docked pane's caption has its guide.

@@ -15,7 +15,10 @@
 #include "app/AppRegistry.h"
 #include "app/AutosaveFiles.h"
 #include "app/CommandLine.h"
+#include "preview/PreviewPane.h"
+#include "ui/framework/CommandIds.h"
 #include "ui/framework/MessageBox.h"
+#include "ui/framework/PaneRegistry.h"
 #include "ui/framework/SkinStyle.h"
 #include "ui/shell/Autosaver.h"
 #include "ui/shell/CMainFrame.h"
@@ -86,6 +89,12 @@ int runEditor(int argc, char** argv) {
         return 1;
     }
     CPanZoomDoc document(pm);
+    registerPane(
+        cmd::kShowPreview,
+        [&pm](const QString& caption, ChangeHubAdaptor& changes, QWidget* parent) -> PaneView* {
+            return new preview::PreviewPane(caption, changes, pm.context(), &pm.imageCache(),
+                                            parent);
+        });
     CMainFrame frame(document);
     pm.setDialogParent(&frame);
     AutosaveFiles autosaveFiles(AutosaveFiles::defaultFolder());

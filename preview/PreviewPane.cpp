@@ -1,0 +1,111 @@
+#include "preview/PreviewPane.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+
+#include "core/ProjectContext.h"
+#include "preview/StillFrame.h"
+#include "render/ProjectRenderer.h"
+#include "render/RenderEntry.h"
+#include "ui/framework/ChangeHubAdaptor.h"
+
+namespace pm::preview {
+
+namespace {
+
+constexpr int kRetryMs = 100;
+
+}  // namespace
+
+PreviewPane::PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes,
+                         ProjectContext& context, ImageCache* cache, QWidget* parent)
+    : PaneView(caption, changes, parent),
+      m_context(context),
+      m_cache(cache),
+      m_renderer(std::make_unique<ProjectRenderer>(context)) {
+    setBackgroundRole(QPalette::Dark);
+    QPointer<PreviewPane> self(this);
+    m_still = std::make_unique<StillFrame>(
+        [this](double time, const ImageBuffer& target) {
+            return renderAt(*m_renderer, m_cache, time, target, FieldMode::Frame, 1.0f,
+                            PictureAccess::AsLoaded);
+        },
+        [self] {
+            // From the worker: the pane paints on its own thread.
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (self) {
+                        self->update();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    m_retry.setInterval(kRetryMs);
+    connect(&m_retry, &QTimer::timeout, this, &PreviewPane::retry);
+    const auto again = [this] { refresh(); };
+    connect(&changes, &ui::ChangeHubAdaptor::projectReplaced, this, again);
+    connect(&changes, &ui::ChangeHubAdaptor::projectChanged, this, again);
+    connect(&changes, &ui::ChangeHubAdaptor::sceneChanged, this, again);
+    connect(&changes, &ui::ChangeHubAdaptor::currentSceneChanged, this, again);
+    connect(&changes, &ui::ChangeHubAdaptor::keysChanged, this, again);
+    connect(&changes, &ui::ChangeHubAdaptor::cursorMoved, this, again);
+}
+
+// The worker goes (and with it every render) before the renderer it uses.
+PreviewPane::~PreviewPane() {
+    m_still.reset();
+}
+
+VideoArea PreviewPane::area() const {
+    return VideoArea::fit(width(), height(), m_context.project().vAspRatio());
+}
+
+double PreviewPane::shownTime() const {
+    return m_still->frontTime();
+}
+
+void PreviewPane::refresh() {
+    const VideoArea a = area();
+    const double scale = devicePixelRatioF();
+    const double time = m_context.project().current().cursor();
+    m_pending = !m_still->request(time, static_cast<int>(a.width * scale),
+                                  static_cast<int>(a.height * scale));
+    if (m_pending && !m_retry.isActive()) {
+        m_retry.start();
+    }
+}
+
+void PreviewPane::retry() {
+    // Again while a request waits, and while the frame shows a proxy.
+    if (m_pending || m_still->frontQuality() == RenderQuality::Proxy) {
+        refresh();
+    } else {
+        m_retry.stop();
+    }
+}
+
+void PreviewPane::resizeEvent(QResizeEvent* event) {
+    PaneView::resizeEvent(event);
+    refresh();
+}
+
+void PreviewPane::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    const VideoArea a = area();
+    const ImageBuffer& frame = m_still->front();
+    if (frame.pixels != nullptr && m_still->frontTime() >= 0.0) {
+        // The rows as they are: rendered at this size, wrapped without a copy.
+        QImage image(frame.pixels, static_cast<int>(frame.width), static_cast<int>(frame.height),
+                     frame.pitch, QImage::Format_RGB32);
+        image.setDevicePixelRatio(devicePixelRatioF());
+        painter.drawImage(QPoint(a.x, a.y), image);
+    }
+    m_still->painted();
+    if (m_still->frontQuality() == RenderQuality::Proxy && !m_retry.isActive()) {
+        m_retry.start();
+    }
+}
+
+}  // namespace pm::preview

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QTimer>
+#include <memory>
+
+#include "preview/VideoArea.h"
+#include "ui/framework/PaneView.h"
+
+namespace pm {
+class ImageCache;
+class ProjectContext;
+class ProjectRenderer;
+}  // namespace pm
+
+namespace pm::preview {
+
+class StillFrame;
+
+// The "Preview" pane: the project's frame at the cursor, at the pane's size in device pixels,
+// in the project's display aspect. Frames are rendered on a worker of their own and shown as
+// they are, never scaled when painted; while a frame was drawn from a picture's proxy, the pane
+// renders it again every 100 ms until the full picture is in.
+class PreviewPane : public ui::PaneView {
+    Q_OBJECT
+public:
+    PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes, ProjectContext& context,
+                ImageCache* cache, QWidget* parent = nullptr);
+    ~PreviewPane() override;
+
+    VideoArea area() const;
+    // Room for a useful picture in the factory layout.
+    QSize sizeHint() const override { return {480, 300}; }
+    // The time of the frame on screen; negative before the first.
+    double shownTime() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void retry();
+
+    ProjectContext& m_context;
+    ImageCache* m_cache;
+    std::unique_ptr<ProjectRenderer> m_renderer;
+    std::unique_ptr<StillFrame> m_still;
+    QTimer m_retry;
+    // A refresh the worker could not take yet.
+    bool m_pending = false;
+};
+
+}  // namespace pm::preview

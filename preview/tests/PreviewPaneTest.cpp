@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include "core/ProjectContext.h"
+#include "document/ProjectDocument.h"
+#include "preview/PreviewPane.h"
+#include "ui/framework/ChangeHubAdaptor.h"
+
+namespace pm::preview {
+namespace {
+
+TEST(VideoArea, KeepsTheDisplayAspectCentredInThePane) {
+    const struct {
+        int width, height;
+        double aspect;
+        VideoArea area;
+    } cases[] = {
+        {400, 300, 4.0 / 3.0, {0, 0, 400, 300}},
+        {800, 300, 4.0 / 3.0, {200, 0, 400, 300}},  // wider: bars left and right
+        {400, 400, 16.0 / 9.0, {0, 87, 400, 225}},  // narrower: bars above and below
+        {401, 300, 1.3333, {1, 0, 399, 300}},       // 1.3333 x 300 = 399.99, truncated
+        {0, 300, 1.3333, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const VideoArea a = VideoArea::fit(c.width, c.height, c.aspect);
+        EXPECT_EQ(a.x, c.area.x) << c.width << "x" << c.height;
+        EXPECT_EQ(a.y, c.area.y) << c.width << "x" << c.height;
+        EXPECT_EQ(a.width, c.area.width) << c.width << "x" << c.height;
+        EXPECT_EQ(a.height, c.area.height) << c.width << "x" << c.height;
+    }
+    // Crop mode's zoom: ten per cent of a side, in whole pixels.
+    EXPECT_DOUBLE_EQ(VideoArea::overscanZoom(720), 2.0 * 36 / 720);
+    EXPECT_DOUBLE_EQ(VideoArea::overscanZoom(19), 0.0);
+}
+
+bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+TEST(PreviewPane, ShowsTheFrameAtTheCursorAndFollowsChanges) {
+    ProjectDocument document;
+    ProjectContext& context = document.context();
+    ui::ChangeHubAdaptor changes(context);
+    PreviewPane pane("Preview", changes, context, nullptr);
+    pane.resize(400, 200);
+    pane.show();
+    ASSERT_TRUE(waitFor([&] { return pane.shownTime() >= 0.0; }));
+    const VideoArea a = pane.area();
+    EXPECT_EQ(a.height, 200);
+    EXPECT_EQ(a.x, (400 - a.width) / 2);
+
+    // A project without scenes shows its background; a new colour once the change is told.
+    while (context.project().sceneCount() > 0) {
+        ASSERT_TRUE(context.project().deleteScene(0, true));
+    }
+    context.project().setBackgroundColour({200, 40, 10, 255},
+                                          context.project().backgroundColourKind());
+    context.notify(kChangeProject, 0);
+    QColor centre;
+    ASSERT_TRUE(waitFor([&] {
+        centre = pane.grab().toImage().pixelColor(a.x + a.width / 2, a.y + a.height / 2);
+        return centre == QColor(200, 40, 10);
+    })) << centre.name().toStdString();
+    // Outside the video area the pane's own colour stays.
+    const QImage shot = pane.grab().toImage();
+    EXPECT_NE(shot.pixelColor(1, 100), QColor(200, 40, 10));
+}
+
+}  // namespace
+}  // namespace pm::preview
