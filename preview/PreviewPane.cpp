@@ -9,6 +9,7 @@
 #include "render/ProjectRenderer.h"
 #include "render/RenderEntry.h"
 #include "ui/framework/ChangeHubAdaptor.h"
+#include "ui/framework/CommandIds.h"
 
 namespace pm::preview {
 
@@ -19,11 +20,14 @@ constexpr int kRetryMs = 100;
 }  // namespace
 
 PreviewPane::PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes,
-                         ProjectContext& context, ImageCache* cache, QWidget* parent)
+                         PreviewPlayback::Host host, QWidget* parent)
     : PaneView(caption, changes, parent),
-      m_context(context),
-      m_cache(cache),
-      m_renderer(std::make_unique<ProjectRenderer>(context)) {
+      m_context(host.context),
+      m_cache(host.cache),
+      m_renderer(std::make_unique<ProjectRenderer>(host.context)),
+      m_playback(std::make_unique<PreviewPlayback>(std::move(host))) {
+    connect(m_playback.get(), &PreviewPlayback::frameShown, this, [this] { update(); });
+    connect(m_playback.get(), &PreviewPlayback::stopped, this, &PreviewPane::refresh);
     setBackgroundRole(QPalette::Dark);
     QPointer<PreviewPane> self(this);
     m_still = std::make_unique<StillFrame>(
@@ -53,9 +57,49 @@ PreviewPane::PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes,
     connect(&changes, &ui::ChangeHubAdaptor::cursorMoved, this, again);
 }
 
-// The worker goes (and with it every render) before the renderer it uses.
+// The workers go (and with them every render) before the renderers they use.
 PreviewPane::~PreviewPane() {
+    m_playback.reset();
     m_still.reset();
+}
+
+std::optional<ui::CommandState> PreviewPane::commandState(int id) const {
+    switch (id) {
+        case ui::cmd::kPlay:
+            return ui::CommandState{true, m_playback->playing()};
+        case ui::cmd::kStop:
+            return ui::CommandState{m_playback->playing(), false};
+        case ui::cmd::kBegin:
+        case ui::cmd::kEnd:
+            return ui::CommandState{true, false};
+        default:
+            return std::nullopt;
+    }
+}
+
+bool PreviewPane::runCommand(int id) {
+    switch (id) {
+        case ui::cmd::kPlay:
+            if (m_playback->playing()) {
+                m_playback->stop();
+            } else {
+                const VideoArea a = area();
+                const double scale = devicePixelRatioF();
+                m_playback->play(static_cast<int>(a.width * scale),
+                                 static_cast<int>(a.height * scale));
+            }
+            return true;
+        case ui::cmd::kStop:
+            m_playback->stop();
+            return true;
+        case ui::cmd::kBegin:
+        case ui::cmd::kEnd:
+            m_playback->stop();
+            m_context.project().current().setCursor(id == ui::cmd::kBegin ? 0.0f : 1.0f);
+            return true;
+        default:
+            return false;
+    }
 }
 
 VideoArea PreviewPane::area() const {
@@ -67,6 +111,9 @@ double PreviewPane::shownTime() const {
 }
 
 void PreviewPane::refresh() {
+    if (m_playback->playing()) {
+        return;  // the frames come from playback
+    }
     const VideoArea a = area();
     const double scale = devicePixelRatioF();
     const double time = m_context.project().current().cursor();
@@ -94,6 +141,13 @@ void PreviewPane::resizeEvent(QResizeEvent* event) {
 void PreviewPane::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     const VideoArea a = area();
+    if (const PreviewFrame* played = m_playback->playing() ? m_playback->shown() : nullptr) {
+        QImage image(played->pixels.data(), played->width, played->height, played->width * 4,
+                     QImage::Format_RGB32);
+        image.setDevicePixelRatio(devicePixelRatioF());
+        painter.drawImage(QPoint(a.x, a.y), image);
+        return;
+    }
     const ImageBuffer& frame = m_still->front();
     if (frame.pixels != nullptr && m_still->frontTime() >= 0.0) {
         // The rows as they are: rendered at this size, wrapped without a copy.

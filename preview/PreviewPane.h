@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "preview/PreviewPlayback.h"
 #include "preview/VideoArea.h"
 #include "ui/framework/PaneView.h"
 
@@ -23,8 +24,8 @@ class StillFrame;
 class PreviewPane : public ui::PaneView {
     Q_OBJECT
 public:
-    PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes, ProjectContext& context,
-                ImageCache* cache, QWidget* parent = nullptr);
+    PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes, PreviewPlayback::Host host,
+                QWidget* parent = nullptr);
     ~PreviewPane() override;
 
     VideoArea area() const;
@@ -32,6 +33,11 @@ public:
     QSize sizeHint() const override { return {480, 300}; }
     // The time of the frame on screen; negative before the first.
     double shownTime() const;
+    PreviewPlayback& playback() { return *m_playback; }
+
+    // Play (Space) starts and stops, Stop (Esc) stops, Begin and End move the cursor.
+    std::optional<ui::CommandState> commandState(int id) const override;
+    bool runCommand(int id) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +50,7 @@ private:
     ProjectContext& m_context;
     ImageCache* m_cache;
     std::unique_ptr<ProjectRenderer> m_renderer;
+    std::unique_ptr<PreviewPlayback> m_playback;
     std::unique_ptr<StillFrame> m_still;
     QTimer m_retry;
     // A refresh the worker could not take yet.

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "core/ProjectContext.h"
+#include "core/TickTime.h"
 #include "document/ProjectDocument.h"
 #include "preview/PreviewPane.h"
 #include "ui/framework/ChangeHubAdaptor.h"
@@ -49,7 +50,7 @@ TEST(PreviewPane, ShowsTheFrameAtTheCursorAndFollowsChanges) {
     ProjectDocument document;
     ProjectContext& context = document.context();
     ui::ChangeHubAdaptor changes(context);
-    PreviewPane pane("Preview", changes, context, nullptr);
+    PreviewPane pane("Preview", changes, PreviewPlayback::Host{context, nullptr, nullptr, {}});
     pane.resize(400, 200);
     pane.show();
     ASSERT_TRUE(waitFor([&] { return pane.shownTime() >= 0.0; }));
@@ -72,6 +73,64 @@ TEST(PreviewPane, ShowsTheFrameAtTheCursorAndFollowsChanges) {
     // Outside the video area the pane's own colour stays.
     const QImage shot = pane.grab().toImage();
     EXPECT_NE(shot.pixelColor(1, 100), QColor(200, 40, 10));
+}
+
+// A project of one scene of `seconds`, played without sound on the system timer.
+struct Show {
+    ProjectDocument document;
+    ProjectContext& context = document.context();
+    std::vector<int> states;
+
+    explicit Show(double seconds) {
+        Project& project = context.project();
+        while (project.sceneCount() > 0) {
+            project.deleteScene(0, true);
+        }
+        project.insertSceneAt(0, "", static_cast<TickTime>(seconds * kTicksPerSecond));
+    }
+    PreviewPlayback::Host host() {
+        return {context, nullptr, nullptr, [this](int state) { states.push_back(state); }};
+    }
+};
+
+TEST(PreviewPlayback, PlaysToTheEndAndLeavesTheCursorThere) {
+    Show show(0.6);
+    PreviewPlayback playback(show.host());
+    bool stopped = false;
+    QObject::connect(&playback, &PreviewPlayback::stopped, [&] { stopped = true; });
+    ASSERT_TRUE(playback.play(64, 48));
+    EXPECT_TRUE(playback.playing());
+    ASSERT_TRUE(waitFor([&] { return stopped; }));
+    EXPECT_GT(playback.framesShown(), 5);
+    EXPECT_EQ(show.context.project().current().cursor(), 1.0f);
+    EXPECT_EQ(show.states, (std::vector<int>{2, 0}));  // playing, then idle
+}
+
+TEST(PreviewPlayback, ContinuousPlaybackStartsOverAndStopKeepsTheLastFrame) {
+    Show show(0.4);
+    PreviewPlayback playback(show.host());
+    playback.setContinuous(true);
+    std::vector<double> times;
+    QObject::connect(&playback, &PreviewPlayback::frameShown,
+                     [&] { times.push_back(playback.shown()->time); });
+    ASSERT_TRUE(playback.play(64, 48));
+    // Past the end it goes on from the start without being asked.
+    ASSERT_TRUE(
+        waitFor([&] { return times.size() > 2 && times.back() < times[times.size() - 2]; }));
+    EXPECT_TRUE(playback.playing());
+    playback.stop();
+    EXPECT_FALSE(playback.playing());
+    const float cursor = show.context.project().current().cursor();
+    if (times.back() > 0.0 && times.back() < 1.0) {
+        EXPECT_FLOAT_EQ(cursor, static_cast<float>(times.back()));
+    }
+    // From the very end, play starts at the beginning.
+    show.context.project().current().setCursor(1.0f);
+    playback.setContinuous(false);
+    ASSERT_TRUE(playback.play(64, 48));
+    ASSERT_TRUE(waitFor([&] { return playback.framesShown() > 0; }));
+    EXPECT_LT(playback.shown()->time, 0.5);
+    playback.stop();
 }
 
 }  // namespace

@@ -92,8 +92,10 @@ int runEditor(int argc, char** argv) {
     registerPane(
         cmd::kShowPreview,
         [&pm](const QString& caption, ChangeHubAdaptor& changes, QWidget* parent) -> PaneView* {
-            return new preview::PreviewPane(caption, changes, pm.context(), &pm.imageCache(),
-                                            parent);
+            preview::PreviewPlayback::Host host{pm.context(), &pm.imageCache(),
+                                                &pm.document().sound(),
+                                                [&pm](int state) { pm.setAppState(state); }};
+            return new preview::PreviewPane(caption, changes, std::move(host), parent);
         });
     CMainFrame frame(document);
     pm.setDialogParent(&frame);

@@ -1,0 +1,151 @@
+#include "preview/PreviewPlayback.h"
+
+#include <fstream>
+#include <string>
+
+#include "audio/SoundPlayer.h"
+#include "audio/SoundTrack.h"
+#include "core/ProjectContext.h"
+#include "core/TickTime.h"
+#include "preview/PlaybackPipeline.h"
+#include "render/ProjectRenderer.h"
+#include "render/RenderEntry.h"
+
+namespace pm::preview {
+
+namespace {
+
+constexpr int kPlaying = 2;
+constexpr int kIdle = 0;
+
+// The processor's clock rate, for the timer's interval; a modern one when it cannot be read.
+double processorMegahertz() {
+    std::ifstream info("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        if (line.rfind("cpu MHz", 0) == 0) {
+            const auto colon = line.find(':');
+            if (colon != std::string::npos) {
+                return std::stod(line.substr(colon + 1));
+            }
+        }
+    }
+    return 2000.0;
+}
+
+}  // namespace
+
+PreviewPlayback::PreviewPlayback(Host host, QObject* parent)
+    : QObject(parent),
+      m_host(std::move(host)),
+      m_renderer(std::make_unique<ProjectRenderer>(m_host.context)) {
+    if (m_host.sound != nullptr) {
+        m_sound = std::make_unique<SoundPlayer>(*m_host.sound);
+    }
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(PlaybackPipeline::timerIntervalMs(processorMegahertz()));
+    connect(&m_timer, &QTimer::timeout, this, &PreviewPlayback::tick);
+}
+
+PreviewPlayback::~PreviewPlayback() {
+    stop();
+}
+
+double PreviewPlayback::lengthSeconds() const {
+    return ticksToSeconds(m_host.context.project().projectLength());
+}
+
+bool PreviewPlayback::play(int width, int height) {
+    stop();
+    const double length = lengthSeconds();
+    if (width <= 0 || height <= 0 || !(length > 0.0)) {
+        return false;
+    }
+    m_width = width;
+    m_height = height;
+    if (m_host.setAppState) {
+        m_host.setAppState(kPlaying);
+    }
+    m_pipeline = std::make_unique<PlaybackPipeline>(
+        length, m_host.frameSeconds * 1000.0, [this](double time, PreviewFrame& frame) {
+            frame.width = m_width;
+            frame.height = m_height;
+            const auto pitch = static_cast<std::int32_t>(m_width * 4);
+            frame.pixels.resize(static_cast<std::size_t>(pitch) * m_height);
+            const ImageBuffer target = ImageBuffer::wrap(PixelFormat::Bgra32, m_width, m_height,
+                                                         pitch, frame.pixels.data());
+            return static_cast<int>(renderAt(*m_renderer, m_host.cache, time, target,
+                                             FieldMode::Frame, 1.0f, PictureAccess::AsLoaded));
+        });
+    m_start = m_pipeline->start(m_host.context.project().current().cursor());
+    if (!m_pipeline->calibrate()) {
+        stop();
+        return false;
+    }
+    m_withSound =
+        m_sound && m_host.sound->isPresent() &&
+        m_sound->startPlayback(m_start * length + ticksToSeconds(m_host.sound->inPoint()), true);
+    m_startedAt = std::chrono::steady_clock::now();
+    m_playing = true;
+    m_shownAny = false;
+    m_framesShown = 0;
+    m_framesDropped = 0;
+    m_timer.start();
+    return true;
+}
+
+double PreviewPlayback::clock() const {
+    const double played =
+        m_withSound
+            ? m_sound->clockSeconds()
+            : std::chrono::duration<double>(std::chrono::steady_clock::now() - m_startedAt).count();
+    return PlaybackPipeline::clockFraction(played, lengthSeconds(), m_start);
+}
+
+void PreviewPlayback::tick() {
+    if (!m_pipeline) {
+        return;
+    }
+    const PlaybackPipeline::Tick t = m_pipeline->tick(clock());
+    m_framesDropped += t.dropped;
+    if (t.ended) {
+        stop();
+        m_host.context.project().current().setCursor(m_continuous ? 0.0f : 1.0f);
+        if (m_continuous) {
+            play(m_width, m_height);
+        }
+        return;
+    }
+    if (t.show != nullptr) {
+        m_shown = *t.show;
+        m_shownAny = true;
+        ++m_framesShown;
+        // The views follow the frame on screen.
+        m_host.context.project().current().setCursor(static_cast<float>(m_shown.time));
+        emit frameShown();
+    }
+}
+
+void PreviewPlayback::stop() {
+    const bool was = m_playing;
+    m_timer.stop();
+    if (m_pipeline) {
+        m_pipeline->stop();
+        m_pipeline.reset();
+    }
+    if (m_sound) {
+        m_sound->stop();
+    }
+    m_playing = false;
+    if (was) {
+        if (m_shownAny && m_shown.time > 0.0 && m_shown.time < 1.0) {
+            m_host.context.project().current().setCursor(static_cast<float>(m_shown.time));
+        }
+        if (m_host.setAppState) {
+            m_host.setAppState(kIdle);
+        }
+        emit stopped();
+    }
+}
+
+}  // namespace pm::preview

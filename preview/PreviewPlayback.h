@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "preview/FrameRing.h"
+
+namespace pm {
+class ImageCache;
+class ProjectContext;
+class ProjectRenderer;
+class SoundPlayer;
+class SoundTrack;
+}  // namespace pm
+
+namespace pm::preview {
+
+class PlaybackPipeline;
+
+// Playing the project in the preview: the render-ahead pipeline at the pane's size, the sound
+// from the cursor, and a timer that shows each frame when the sound's clock (or, without sound,
+// the system's) reaches it, moving the project's cursor along.
+class PreviewPlayback : public QObject {
+    Q_OBJECT
+public:
+    struct Host {
+        ProjectContext& context;
+        ImageCache* cache = nullptr;
+        SoundTrack* sound = nullptr;
+        // Tells the program it plays (2) or is idle (0).
+        std::function<void(int state)> setAppState;
+        // Seconds per frame of the project (the shortest step between frames).
+        double frameSeconds = 1.0 / 30.0;
+    };
+
+    explicit PreviewPlayback(Host host, QObject* parent = nullptr);
+    ~PreviewPlayback() override;
+
+    // Starts at the cursor (from the start when it is at the end), frames `width` x `height`.
+    bool play(int width, int height);
+    // Stops and leaves the cursor at the last frame shown.
+    void stop();
+    bool playing() const { return m_playing; }
+    void setContinuous(bool continuous) { m_continuous = continuous; }
+    // The frame to paint while playing; null before the first.
+    const PreviewFrame* shown() const { return m_shownAny ? &m_shown : nullptr; }
+    int framesShown() const { return m_framesShown; }
+    int framesDropped() const { return m_framesDropped; }
+
+signals:
+    void frameShown();
+    void stopped();
+
+private:
+    void tick();
+    double clock() const;
+    double lengthSeconds() const;
+
+    Host m_host;
+    std::unique_ptr<ProjectRenderer> m_renderer;
+    std::unique_ptr<PlaybackPipeline> m_pipeline;
+    std::unique_ptr<SoundPlayer> m_sound;
+    QTimer m_timer;
+    bool m_playing = false;
+    bool m_continuous = false;
+    bool m_withSound = false;
+    double m_start = 0.0;
+    std::chrono::steady_clock::time_point m_startedAt;
+    int m_width = 0;
+    int m_height = 0;
+    PreviewFrame m_shown;
+    bool m_shownAny = false;
+    int m_framesShown = 0;
+    int m_framesDropped = 0;
+};
+
+}  // namespace pm::preview
