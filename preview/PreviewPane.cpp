@@ -16,6 +16,7 @@ namespace pm::preview {
 namespace {
 
 constexpr int kRetryMs = 100;
+constexpr int kDisableScrubAudio = ui::cmd::kPreviewOptionFirst + 5;
 
 }  // namespace
 
@@ -54,7 +55,10 @@ PreviewPane::PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes,
     connect(&changes, &ui::ChangeHubAdaptor::sceneChanged, this, again);
     connect(&changes, &ui::ChangeHubAdaptor::currentSceneChanged, this, again);
     connect(&changes, &ui::ChangeHubAdaptor::keysChanged, this, again);
-    connect(&changes, &ui::ChangeHubAdaptor::cursorMoved, this, again);
+    connect(&changes, &ui::ChangeHubAdaptor::cursorMoved, this, [this](float cursor) {
+        refresh();
+        m_playback->scrub(cursor);
+    });
 }
 
 // The workers go (and with them every render) before the renderers they use.
@@ -72,6 +76,9 @@ std::optional<ui::CommandState> PreviewPane::commandState(int id) const {
         case ui::cmd::kBegin:
         case ui::cmd::kEnd:
             return ui::CommandState{true, false};
+        case kDisableScrubAudio:
+            // Checked while the sound is off.
+            return ui::CommandState{true, !m_playback->scrubAudio()};
         default:
             return std::nullopt;
     }
@@ -91,6 +98,9 @@ bool PreviewPane::runCommand(int id) {
             return true;
         case ui::cmd::kStop:
             m_playback->stop();
+            return true;
+        case kDisableScrubAudio:
+            m_playback->setScrubAudio(!m_playback->scrubAudio());
             return true;
         case ui::cmd::kBegin:
         case ui::cmd::kEnd:

@@ -94,6 +94,20 @@ bool PreviewPlayback::play(int width, int height) {
     return true;
 }
 
+void PreviewPlayback::scrub(double cursor) {
+    if (m_playing || !m_sound || !m_host.sound->isPresent()) {
+        return;
+    }
+    m_sound->startScrub(cursor * lengthSeconds() + ticksToSeconds(m_host.sound->inPoint()), true);
+}
+
+void PreviewPlayback::setScrubAudio(bool on) {
+    m_scrubAudio = on;
+    if (m_sound) {
+        m_sound->setScrubEnabled(on);
+    }
+}
+
 double PreviewPlayback::clock() const {
     const double played =
         m_withSound

@@ -45,6 +45,11 @@ public:
     void stop();
     bool playing() const { return m_playing; }
     void setContinuous(bool continuous) { m_continuous = continuous; }
+    // A sound snippet at the cursor while it is dragged (not while playing); a drag sounds, an
+    // isolated move does not.
+    void scrub(double cursor);
+    void setScrubAudio(bool on);
+    bool scrubAudio() const { return m_scrubAudio; }
     // The frame to paint while playing; null before the first.
     const PreviewFrame* shown() const { return m_shownAny ? &m_shown : nullptr; }
     int framesShown() const { return m_framesShown; }
@@ -66,6 +71,7 @@ private:
     QTimer m_timer;
     bool m_playing = false;
     bool m_continuous = false;
+    bool m_scrubAudio = true;
     bool m_withSound = false;
     double m_start = 0.0;
     std::chrono::steady_clock::time_point m_startedAt;

@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "app/CPanZoomApp.h"
+#include "core/ProjectContext.h"
 #include "core/StringTable.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
@@ -48,6 +49,7 @@ const int kStatusWidths[] = {0, 60, 60, 16, 100, 60, 85};
 constexpr int kPromptPane = 0;
 constexpr int kPixelPane = 1;
 constexpr int kZoomPane = 2;
+constexpr int kTimePane = 4;
 constexpr int kModePane = 5;
 
 constexpr int kSceneEditingGuide = 503;
@@ -110,6 +112,11 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, QWidget* parent)
         postGuide(mode == CPanZoomApp::kEditScene ? kSceneEditingGuide : kProjectEditingGuide);
     });
     connect(m_changes.get(), &ChangeHubAdaptor::changed, this, &CMainFrame::refreshCommands);
+    // The cursor's time in the current time display.
+    connect(m_changes.get(), &ChangeHubAdaptor::cursorMoved, this, &CMainFrame::updateTimePane);
+    connect(m_changes.get(), &ChangeHubAdaptor::timeDisplayChanged, this,
+            &CMainFrame::updateTimePane);
+    connect(m_changes.get(), &ChangeHubAdaptor::projectReplaced, this, &CMainFrame::updateTimePane);
     connect(&m_document, &CPanZoomDoc::stateChanged, this, &CMainFrame::refreshCommands);
     // The pane that holds the focus is offered each command first.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -122,6 +129,7 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, QWidget* parent)
     });
     resize(1280, 800);
     refreshCommands();
+    updateTimePane();
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -404,6 +412,21 @@ void CMainFrame::applyChanges() {
     if (saveProject(!m_document.hasPath())) {
         close();
     }
+}
+
+void CMainFrame::updateTimePane() {
+    CPanZoomApp& app = m_document.app();
+    const Project& project = app.context().project();
+    const Scene& current = project.current();
+    // In scene editing with scene time on, times count from the scene's start.
+    const bool sceneTime = app.editMode() == CPanZoomApp::kEditScene && app.sceneTime();
+    const TickTime length =
+        project.currentSceneId() >= 0 ? project.lengthOf(current.id()) : project.projectLength();
+    TickTime at = static_cast<TickTime>(static_cast<double>(current.cursor()) * length);
+    if (!sceneTime && project.currentSceneId() >= 0) {
+        at += project.startOf(current.id());
+    }
+    m_statusPanes[kTimePane]->setText(QString::fromStdString(app.formatTime(at)));
 }
 
 void CMainFrame::updateModePane() {

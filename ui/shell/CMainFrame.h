@@ -97,6 +97,7 @@ private:
     void showError(const QString& text);
     void updateCaption();
     void updateModePane();
+    void updateTimePane();
     void rebuildLayoutMenu();
     void chooseLayoutToDelete();
     void rebuildRecentMenu();

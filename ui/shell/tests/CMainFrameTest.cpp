@@ -242,3 +242,25 @@ TEST(CMainFrame, ExitAndTheModePaneFollowTheApplicationState) {
 
 }  // namespace
 }  // namespace pm::ui
+
+namespace pm::ui {
+namespace {
+
+TEST(CMainFrame, TheTimePaneShowsTheCursorInTheTimeDisplay) {
+    TestEditor editor;
+    CMainFrame frame(editor.doc);
+    Project& project = editor.doc.context().project();
+    editor.app.setEditMode(CPanZoomApp::kEditProject);
+    const TickTime length = project.projectLength();
+    ASSERT_TRUE(project.current().setCursor(0.5f));
+    const TickTime half = static_cast<TickTime>(0.5 * static_cast<double>(length));
+    const QString hundredths = frame.statusPaneText(4);
+    EXPECT_EQ(hundredths.toStdString(), editor.app.formatTime(half));
+    // A change of the time display is shown at once: the same time in PAL frames.
+    editor.app.setTimeDisplay(1'080'000, 1);
+    EXPECT_EQ(frame.statusPaneText(4).toStdString(), editor.app.formatTime(half));
+    EXPECT_NE(frame.statusPaneText(4), hundredths);
+}
+
+}  // namespace
+}  // namespace pm::ui
