@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <array>
 
 #include "core/ProjectContext.h"
 #include "preview/StillFrame.h"
@@ -16,6 +17,10 @@ namespace pm::preview {
 namespace {
 
 constexpr int kRetryMs = 100;
+constexpr int kDisplayOverscan = ui::cmd::kPreviewOptionFirst;
+constexpr int kMaskOverscan = ui::cmd::kPreviewOptionFirst + 1;
+constexpr int kCropOverscan = ui::cmd::kPreviewOptionFirst + 2;
+constexpr int kTitleSafe = ui::cmd::kPreviewOptionFirst + 3;
 constexpr int kDisableScrubAudio = ui::cmd::kPreviewOptionFirst + 5;
 
 }  // namespace
@@ -33,6 +38,8 @@ PreviewPane::PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes,
     QPointer<PreviewPane> self(this);
     m_still = std::make_unique<StillFrame>(
         [this](double time, const ImageBuffer& target) {
+            // Set here, on the worker, so that no render reads it while it changes.
+            m_renderer->setOverscan(m_cropX, m_cropY);
             return renderAt(*m_renderer, m_cache, time, target, FieldMode::Frame, 1.0f,
                             PictureAccess::AsLoaded);
         },
@@ -79,6 +86,14 @@ std::optional<ui::CommandState> PreviewPane::commandState(int id) const {
         case kDisableScrubAudio:
             // Checked while the sound is off.
             return ui::CommandState{true, !m_playback->scrubAudio()};
+        case kDisplayOverscan:
+            return ui::CommandState{true, m_overscan == Overscan::Rectangle};
+        case kMaskOverscan:
+            return ui::CommandState{true, m_overscan == Overscan::Mask};
+        case kCropOverscan:
+            return ui::CommandState{true, m_overscan == Overscan::Crop};
+        case kTitleSafe:
+            return ui::CommandState{true, m_titleSafe};
         default:
             return std::nullopt;
     }
@@ -90,7 +105,7 @@ bool PreviewPane::runCommand(int id) {
             if (m_playback->playing()) {
                 m_playback->stop();
             } else {
-                const VideoArea a = area();
+                const VideoArea a = frameArea();
                 const double scale = devicePixelRatioF();
                 m_playback->play(static_cast<int>(a.width * scale),
                                  static_cast<int>(a.height * scale));
@@ -101,6 +116,19 @@ bool PreviewPane::runCommand(int id) {
             return true;
         case kDisableScrubAudio:
             m_playback->setScrubAudio(!m_playback->scrubAudio());
+            return true;
+        case kDisplayOverscan:
+            setOverscan(Overscan::Rectangle);
+            return true;
+        case kMaskOverscan:
+            setOverscan(Overscan::Mask);
+            return true;
+        case kCropOverscan:
+            setOverscan(Overscan::Crop);
+            return true;
+        case kTitleSafe:
+            m_titleSafe = !m_titleSafe;
+            update();
             return true;
         case ui::cmd::kBegin:
         case ui::cmd::kEnd:
@@ -116,6 +144,46 @@ VideoArea PreviewPane::area() const {
     return VideoArea::fit(width(), height(), m_context.project().vAspRatio());
 }
 
+VideoArea PreviewPane::frameArea() const {
+    return m_overscan == Overscan::Mask ? area().overscanInset() : area();
+}
+
+void PreviewPane::setOverscan(Overscan mode) {
+    // The same command again switches its mode off.
+    m_overscan = m_overscan == mode ? Overscan::Off : mode;
+    const VideoArea a = area();
+    const bool crop = m_overscan == Overscan::Crop;
+    const double kx = crop ? VideoArea::overscanZoom(a.width) : 0.0;
+    const double ky = crop ? VideoArea::overscanZoom(a.height) : 0.0;
+    m_cropX = kx;
+    m_cropY = ky;
+    m_playback->setOverscan(kx, ky);
+    refresh();
+    update();
+}
+
+void PreviewPane::paintGuides(QPainter& painter) const {
+    const VideoArea a = area();
+    painter.setPen(QPen(Qt::red, 1));
+    if (m_overscan == Overscan::Rectangle) {
+        const VideoArea in = a.overscanInset();
+        painter.drawRect(in.x, in.y, in.width - 1, in.height - 1);
+    }
+    if (m_titleSafe) {
+        const VideoArea s = a.titleSafe(m_titleSafePercent, m_overscan == Overscan::Crop);
+        const int dx = a.width / 10;
+        const int dy = a.height / 10;
+        const int right = s.x + s.width - 1;
+        const int bottom = s.y + s.height - 1;
+        for (const auto& [cx, cy, sx, sy] :
+             {std::array{s.x, s.y, 1, 1}, std::array{right, s.y, -1, 1},
+              std::array{s.x, bottom, 1, -1}, std::array{right, bottom, -1, -1}}) {
+            painter.drawLine(cx, cy, cx + sx * dx, cy);
+            painter.drawLine(cx, cy, cx, cy + sy * dy);
+        }
+    }
+}
+
 double PreviewPane::shownTime() const {
     return m_still->frontTime();
 }
@@ -124,7 +192,7 @@ void PreviewPane::refresh() {
     if (m_playback->playing()) {
         return;  // the frames come from playback
     }
-    const VideoArea a = area();
+    const VideoArea a = frameArea();
     const double scale = devicePixelRatioF();
     const double time = m_context.project().current().cursor();
     m_pending = !m_still->request(time, static_cast<int>(a.width * scale),
@@ -150,12 +218,17 @@ void PreviewPane::resizeEvent(QResizeEvent* event) {
 
 void PreviewPane::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    const VideoArea a = area();
+    const VideoArea a = frameArea();
+    if (m_overscan == Overscan::Mask) {
+        const VideoArea whole = area();
+        painter.fillRect(whole.x, whole.y, whole.width, whole.height, palette().window());
+    }
     if (const PreviewFrame* played = m_playback->playing() ? m_playback->shown() : nullptr) {
         QImage image(played->pixels.data(), played->width, played->height, played->width * 4,
                      QImage::Format_RGB32);
         image.setDevicePixelRatio(devicePixelRatioF());
         painter.drawImage(QPoint(a.x, a.y), image);
+        paintGuides(painter);
         return;
     }
     const ImageBuffer& frame = m_still->front();
@@ -166,6 +239,7 @@ void PreviewPane::paintEvent(QPaintEvent* /*event*/) {
         image.setDevicePixelRatio(devicePixelRatioF());
         painter.drawImage(QPoint(a.x, a.y), image);
     }
+    paintGuides(painter);
     m_still->painted();
     if (m_still->frontQuality() == RenderQuality::Proxy && !m_retry.isActive()) {
         m_retry.start();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QTimer>
+#include <atomic>
+
+class QPainter;
 #include <memory>
 
 #include "preview/PreviewPlayback.h"
@@ -29,6 +32,11 @@ public:
     ~PreviewPane() override;
 
     VideoArea area() const;
+    // Where the frame itself goes: the area, or its inner part when the overscan is masked.
+    VideoArea frameArea() const;
+    enum class Overscan { Off = 0, Rectangle = 1, Crop = 2, Mask = 3 };
+    Overscan overscan() const { return m_overscan; }
+    bool titleSafeShown() const { return m_titleSafe; }
     // Room for a useful picture in the factory layout.
     QSize sizeHint() const override { return {480, 300}; }
     // The time of the frame on screen; negative before the first.
@@ -45,6 +53,8 @@ protected:
 
 private:
     void refresh();
+    void setOverscan(Overscan mode);
+    void paintGuides(QPainter& painter) const;
     void retry();
 
     ProjectContext& m_context;
@@ -55,6 +65,12 @@ private:
     QTimer m_retry;
     // A refresh the worker could not take yet.
     bool m_pending = false;
+    Overscan m_overscan = Overscan::Off;
+    bool m_titleSafe = false;
+    double m_titleSafePercent = 80.0;
+    // The crop mode's zoom, read by the still frame's worker.
+    std::atomic<double> m_cropX{0.0};
+    std::atomic<double> m_cropY{0.0};
 };
 
 }  // namespace pm::preview

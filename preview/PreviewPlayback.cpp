@@ -63,6 +63,8 @@ bool PreviewPlayback::play(int width, int height) {
     }
     m_width = width;
     m_height = height;
+    // Before the worker starts: it alone uses the renderer while playing.
+    m_renderer->setOverscan(m_cropX, m_cropY);
     if (m_host.setAppState) {
         m_host.setAppState(kPlaying);
     }

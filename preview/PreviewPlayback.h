@@ -49,6 +49,11 @@ public:
     // isolated move does not.
     void scrub(double cursor);
     void setScrubAudio(bool on);
+    // The crop mode's zoom for the frames played from the next start on.
+    void setOverscan(double x, double y) {
+        m_cropX = x;
+        m_cropY = y;
+    }
     bool scrubAudio() const { return m_scrubAudio; }
     // The frame to paint while playing; null before the first.
     const PreviewFrame* shown() const { return m_shownAny ? &m_shown : nullptr; }
@@ -72,6 +77,8 @@ private:
     bool m_playing = false;
     bool m_continuous = false;
     bool m_scrubAudio = true;
+    double m_cropX = 0.0;
+    double m_cropY = 0.0;
     bool m_withSound = false;
     double m_start = 0.0;
     std::chrono::steady_clock::time_point m_startedAt;

@@ -21,6 +21,23 @@ VideoArea VideoArea::fit(int paneWidth, int paneHeight, double aspect) {
     return area;
 }
 
+VideoArea VideoArea::overscanInset() const {
+    const int dx = static_cast<int>(width * kOverscan);
+    const int dy = static_cast<int>(height * kOverscan);
+    return {x + dx, y + dy, width - 2 * dx, height - 2 * dy};
+}
+
+VideoArea VideoArea::titleSafe(double percent, bool cropped) const {
+    double p = percent / 100.0;
+    if (cropped) {
+        p = (p - kOverscan) / (1.0 - 2.0 * kOverscan);
+    }
+    const double span = 1.0 - (1.0 - p) / 2.0;
+    const int w = static_cast<int>(width * span);
+    const int h = static_cast<int>(height * span);
+    return {x + (width - w) / 2, y + (height - h) / 2, w, h};
+}
+
 double VideoArea::overscanZoom(int side) {
     return side > 0 ? 2.0 * static_cast<int>(side * kOverscan) / side : 0.0;
 }

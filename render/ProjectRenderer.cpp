@@ -33,6 +33,7 @@ RenderQuality ProjectRenderer::renderScene(int index, double sceneTime, const Im
     SceneRenderer renderer(*scene);
     renderer.setBands(m_bands);
     renderer.setLevelBlend(m_levelBlend);
+    renderer.setOverscan(m_overscanX, m_overscanY);
     renderer.setScratch(m_scratch.get());
     return renderer.renderFrame(sceneTime, target, fields, yScale, access);
 }

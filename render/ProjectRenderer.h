@@ -29,6 +29,11 @@ public:
     // Whether zooming scenes mix in the finer picture level between two levels' thresholds (on
     // by default; SceneRenderer::setLevelBlend).
     void setLevelBlend(bool on) { m_levelBlend = on; }
+    // The preview's crop mode (SceneRenderer::setOverscan).
+    void setOverscan(double x, double y) {
+        m_overscanX = x;
+        m_overscanY = y;
+    }
 
     // Fills the rows of `fields` with the project's background colour.
     void fillBackground(const ImageBuffer& target, FieldMode fields = FieldMode::Frame) const;
@@ -40,6 +45,8 @@ private:
     ProjectContext& m_context;
     int m_bands = 0;
     bool m_levelBlend = true;
+    double m_overscanX = 0.0;
+    double m_overscanY = 0.0;
     std::unique_ptr<RenderScratch> m_scratch;
     std::mutex m_mixLock;
     ImageBuffer m_mix;

@@ -274,6 +274,8 @@ RenderQuality SceneRenderer::drawBgra(double sceneTime, const ImageBuffer& targe
     frame.height = target.height;
     frame.aspect = project.vAspRatio() > 0.0 ? project.vAspRatio() : 4.0 / 3.0;
     frame.yScale = yScale;
+    frame.overscanX = m_overscanX;
+    frame.overscanY = m_overscanY;
     if (taken.given() != PictureAccess::Full) {
         W = source.width;
         H = source.height;

@@ -39,6 +39,12 @@ public:
     // Frames of a zoom between two picture levels mix in the finer one (on by default), so that
     // a level change does not show; off draws every frame from one level.
     void setLevelBlend(bool on) { m_levelBlend = on; }
+    // The preview's crop mode: the picture is zoomed so that the overscan border (these
+    // fractions of the frame's width and height) falls outside the frame.
+    void setOverscan(double x, double y) {
+        m_overscanX = x;
+        m_overscanY = y;
+    }
 
     // Blur radius in pixels for a blur value on a target of the given width.
     static double blurRadius(double targetWidth, float blur) { return targetWidth * blur * 0.0005; }
@@ -65,6 +71,8 @@ private:
     int m_bands = 0;
     RenderScratch* m_scratch = nullptr;
     bool m_levelBlend = true;
+    double m_overscanX = 0.0;
+    double m_overscanY = 0.0;
     bool m_filled = false;
 };
 

@@ -9,6 +9,7 @@
 #include "document/ProjectDocument.h"
 #include "preview/PreviewPane.h"
 #include "ui/framework/ChangeHubAdaptor.h"
+#include "ui/framework/CommandIds.h"
 
 namespace pm::preview {
 namespace {
@@ -32,6 +33,19 @@ TEST(VideoArea, KeepsTheDisplayAspectCentredInThePane) {
         EXPECT_EQ(a.width, c.area.width) << c.width << "x" << c.height;
         EXPECT_EQ(a.height, c.area.height) << c.width << "x" << c.height;
     }
+    // The overscan border and the title-safe corners.
+    const VideoArea frame{100, 50, 400, 300};
+    const VideoArea inset = frame.overscanInset();
+    EXPECT_EQ(inset.x, 120);
+    EXPECT_EQ(inset.y, 65);
+    EXPECT_EQ(inset.width, 360);
+    EXPECT_EQ(inset.height, 270);
+    const VideoArea safe = frame.titleSafe(80.0, false);  // spans 1 - 0.2 / 2 = 0.9
+    EXPECT_EQ(safe.width, 360);
+    EXPECT_EQ(safe.height, 270);
+    EXPECT_EQ(safe.x, 120);
+    // In crop mode 80 % of the uncropped frame: (0.8 - 0.05) / 0.9 = 0.8333, spanning 0.91667.
+    EXPECT_EQ(frame.titleSafe(80.0, true).width, 366);
     // Crop mode's zoom: ten per cent of a side, in whole pixels.
     EXPECT_DOUBLE_EQ(VideoArea::overscanZoom(720), 2.0 * 36 / 720);
     EXPECT_DOUBLE_EQ(VideoArea::overscanZoom(19), 0.0);
@@ -73,6 +87,52 @@ TEST(PreviewPane, ShowsTheFrameAtTheCursorAndFollowsChanges) {
     // Outside the video area the pane's own colour stays.
     const QImage shot = pane.grab().toImage();
     EXPECT_NE(shot.pixelColor(1, 100), QColor(200, 40, 10));
+}
+
+TEST(PreviewPane, OverscanAndTitleSafeGuides) {
+    ProjectDocument document;
+    ProjectContext& context = document.context();
+    while (context.project().sceneCount() > 0) {
+        ASSERT_TRUE(context.project().deleteScene(0, true));
+    }
+    context.project().setBackgroundColour({0, 0, 200, 255},
+                                          context.project().backgroundColourKind());
+    ui::ChangeHubAdaptor changes(context);
+    PreviewPane pane("Preview", changes, PreviewPlayback::Host{context, nullptr, nullptr, {}});
+    pane.resize(400, 300);
+    pane.show();
+    const QColor blue(0, 0, 200);
+    ASSERT_TRUE(waitFor([&] {
+        const VideoArea a = pane.area();
+        return pane.grab().toImage().pixelColor(a.x + a.width / 2, a.y + a.height / 2) == blue;
+    }));
+    const VideoArea a = pane.area();
+    const VideoArea in = a.overscanInset();
+    const VideoArea safe = a.titleSafe(80.0, false);
+    const auto at = [&](int x, int y) { return pane.grab().toImage().pixelColor(x, y); };
+
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst));  // Display Overscan
+    EXPECT_EQ(pane.commandState(ui::cmd::kPreviewOptionFirst)->checked, true);
+    EXPECT_EQ(at(in.x, in.y + in.height / 2), QColor(Qt::red));
+    EXPECT_EQ(at(in.x + 3, in.y + in.height / 2), blue);
+    // At 80 % the title-safe corners stand on the overscan border: one at a time.
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst));
+    EXPECT_EQ(at(in.x, in.y + in.height / 2), blue);
+
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst + 3));  // Title Safe
+    EXPECT_EQ(at(safe.x, safe.y), QColor(Qt::red));
+    EXPECT_EQ(at(safe.x + a.width / 20, safe.y), QColor(Qt::red));  // along the corner's stroke
+    EXPECT_EQ(at(safe.x + safe.width / 2, safe.y), blue);           // only the corners
+
+    // Mask: the frame drawn smaller inside a plain field.
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst + 1));
+    EXPECT_EQ(pane.overscan(), PreviewPane::Overscan::Mask);
+    EXPECT_EQ(pane.frameArea().width, in.width);
+    ASSERT_TRUE(waitFor([&] { return at(a.x + 2, a.y + a.height / 2) != blue; }));
+    EXPECT_EQ(at(a.x + a.width / 2, a.y + a.height / 2), blue);
+    // The same command again switches the mode off.
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst + 1));
+    EXPECT_EQ(pane.overscan(), PreviewPane::Overscan::Off);
 }
 
 // A project of one scene of `seconds`, played without sound on the system timer.

@@ -94,6 +94,26 @@ TEST_F(FrameCompositionTest, AGapShowsTheBackgroundOnly) {
     }
 }
 
+TEST_F(FrameCompositionTest, CropModeZoomsTheOverscanBorderOutOfTheFrame) {
+    add(first, 0, 2);
+    ProjectRenderer renderer(context);
+    Frame plain(200, 150);
+    Frame cropped(200, 150);
+    ASSERT_EQ(renderer.renderFrame(0.5, plain.image, FieldMode::Frame, 1.0f, PictureAccess::Full),
+              RenderQuality::Full);
+    // Ten per cent of each side: the picture grows by 1 / 0.9 about the centre.
+    renderer.setOverscan(0.1, 0.1);
+    ASSERT_EQ(renderer.renderFrame(0.5, cropped.image, FieldMode::Frame, 1.0f, PictureAccess::Full),
+              RenderQuality::Full);
+    // What stood 5 % inside the left edge now stands at the edge; the centre stays.
+    const int inside = 10;  // 5 % of 200
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(cropped.at(0, 75)[c], plain.at(inside, 75)[c], 6) << c;
+        EXPECT_NEAR(cropped.at(100, 75)[c], plain.at(100, 75)[c], 6) << c;
+    }
+    EXPECT_NE(std::memcmp(cropped.at(0, 75), plain.at(0, 75), 3), 0);
+}
+
 TEST_F(FrameCompositionTest, TransitionsMixByTheNextScenesWeight) {
     Scene& a = add(first, 0, 4);
     Scene& b = add(second, 3, 4);  // overlap [3 s, 4 s)
