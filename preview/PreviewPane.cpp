@@ -6,6 +6,8 @@
 #include <array>
 
 #include "core/ProjectContext.h"
+#include "core/TickTime.h"
+#include "preview/Navigation.h"
 #include "preview/StillFrame.h"
 #include "render/ProjectRenderer.h"
 #include "render/RenderEntry.h"
@@ -82,7 +84,12 @@ std::optional<ui::CommandState> PreviewPane::commandState(int id) const {
             return ui::CommandState{m_playback->playing(), false};
         case ui::cmd::kBegin:
         case ui::cmd::kEnd:
+        case ui::cmd::kNextFrame:
+        case ui::cmd::kPreviousFrame:
             return ui::CommandState{true, false};
+        case ui::cmd::kNextScene:
+        case ui::cmd::kPreviousScene:
+            return ui::CommandState{m_context.project().sceneCount() > 0, false};
         case kDisableScrubAudio:
             // Checked while the sound is off.
             return ui::CommandState{true, !m_playback->scrubAudio()};
@@ -135,6 +142,13 @@ bool PreviewPane::runCommand(int id) {
             m_playback->stop();
             m_context.project().current().setCursor(id == ui::cmd::kBegin ? 0.0f : 1.0f);
             return true;
+        case ui::cmd::kNextFrame:
+        case ui::cmd::kPreviousFrame:
+        case ui::cmd::kNextScene:
+        case ui::cmd::kPreviousScene:
+            m_playback->stop();
+            m_context.project().current().setCursor(static_cast<float>(navigate(id)));
+            return true;
         default:
             return false;
     }
@@ -186,6 +200,22 @@ void PreviewPane::paintGuides(QPainter& painter) const {
 
 double PreviewPane::shownTime() const {
     return m_still->frontTime();
+}
+
+double PreviewPane::navigate(int id) const {
+    const Project& project = m_context.project();
+    const double cursor = project.current().cursor();
+    const double length = ticksToSeconds(project.projectLength());
+    if (id == ui::cmd::kNextFrame || id == ui::cmd::kPreviousFrame) {
+        return Navigation::stepFrame(cursor, m_playback->frameSeconds() / length,
+                                     id == ui::cmd::kNextFrame);
+    }
+    std::vector<double> starts;
+    for (int i = 0; i < project.sceneCount(); ++i) {
+        starts.push_back(static_cast<double>(project.startAt(i)) /
+                         static_cast<double>(project.projectLength()));
+    }
+    return Navigation::sceneStart(starts, cursor, id == ui::cmd::kNextScene);
 }
 
 void PreviewPane::refresh() {

@@ -43,7 +43,8 @@ public:
     double shownTime() const;
     PreviewPlayback& playback() { return *m_playback; }
 
-    // Play (Space) starts and stops, Stop (Esc) stops, Begin and End move the cursor.
+    // Play (Space) starts and stops, Stop (Esc) stops; Begin, End, the next and previous frame
+    // and scene move the cursor.
     std::optional<ui::CommandState> commandState(int id) const override;
     bool runCommand(int id) override;
 
@@ -55,6 +56,8 @@ private:
     void refresh();
     void setOverscan(Overscan mode);
     void paintGuides(QPainter& painter) const;
+    // Where a navigation command moves the cursor.
+    double navigate(int id) const;
     void retry();
 
     ProjectContext& m_context;

@@ -44,6 +44,7 @@ public:
     // Stops and leaves the cursor at the last frame shown.
     void stop();
     bool playing() const { return m_playing; }
+    double frameSeconds() const { return m_host.frameSeconds; }
     void setContinuous(bool continuous) { m_continuous = continuous; }
     // A sound snippet at the cursor while it is dragged (not while playing); a drag sounds, an
     // isolated move does not.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "preview/Navigation.h"
 #include "preview/PlaybackPipeline.h"
 
 namespace pm::preview {
@@ -192,6 +193,29 @@ TEST(PlaybackPipeline, TheTimerFollowsTheProcessorAndTheClockTheSound) {
         EXPECT_EQ(PlaybackPipeline::timerIntervalMs(c.mhz), c.ms) << c.mhz;
     }
     EXPECT_NEAR(PlaybackPipeline::clockFraction(2.5, 10.0, 0.25), 0.5, 1e-12);
+}
+
+TEST(Navigation, FramesAndSceneStarts) {
+    EXPECT_DOUBLE_EQ(Navigation::stepFrame(0.5, 0.01, true), 0.51);
+    EXPECT_DOUBLE_EQ(Navigation::stepFrame(0.5, 0.01, false), 0.49);
+    EXPECT_EQ(Navigation::stepFrame(0.995, 0.01, true), 1.0);
+    EXPECT_EQ(Navigation::stepFrame(0.005, 0.01, false), 0.0);
+
+    const std::vector<double> starts = {0.0, 0.4, 0.25};  // in any order
+    const struct {
+        double cursor;
+        bool forward;
+        double to;
+    } cases[] = {
+        {0.1, true, 0.25},  {0.25, true, 0.4},   // standing on a start goes to the next
+        {0.5, true, 1.0},                        // after the last: the end
+        {0.3, false, 0.25}, {0.25, false, 0.0},  // standing on a start goes to the one before
+        {0.0, false, 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(Navigation::sceneStart(starts, c.cursor, c.forward), c.to)
+            << c.cursor << " " << c.forward;
+    }
 }
 
 }  // namespace

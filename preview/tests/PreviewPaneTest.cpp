@@ -153,6 +153,27 @@ struct Show {
     }
 };
 
+TEST(PreviewPane, NavigationMovesTheCursorBySceneAndFrame) {
+    Show show(2.0);
+    Project& project = show.context.project();
+    project.insertSceneAt(project.projectLength(), "", 2 * kTicksPerSecond);
+    ui::ChangeHubAdaptor changes(show.context);
+    PreviewPane pane("Preview", changes, show.host());
+    const double secondStart =
+        static_cast<double>(project.startAt(1)) / static_cast<double>(project.projectLength());
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kNextScene));
+    EXPECT_FLOAT_EQ(project.current().cursor(), static_cast<float>(secondStart));
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kNextFrame));
+    const double frame = (1.0 / 30.0) / ticksToSeconds(project.projectLength());
+    EXPECT_NEAR(project.current().cursor(), secondStart + frame, 1e-6);
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviousScene));
+    EXPECT_FLOAT_EQ(project.current().cursor(), static_cast<float>(secondStart));
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kEnd));
+    EXPECT_EQ(project.current().cursor(), 1.0f);
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kBegin));
+    EXPECT_EQ(project.current().cursor(), 0.0f);
+}
+
 TEST(PreviewPlayback, PlaysToTheEndAndLeavesTheCursorThere) {
     Show show(0.6);
     PreviewPlayback playback(show.host());
