@@ -85,12 +85,6 @@ TEST(GuideWindow, AGuidePutAwayStaysAwayUntilReset) {
     EXPECT_TRUE(memory.guidesOn());
 }
 
-}  // namespace
-}  // namespace pm::ui
-
-namespace pm::ui {
-namespace {
-
 TEST(InfoTip, AClickOnThePaneDismissesItForGood) {
     TestRegistry reg;
     AppRegistry& registry = reg.registry;
@@ -118,12 +112,6 @@ TEST(InfoTip, AClickOnThePaneDismissesItForGood) {
     // Another tip is its own.
     EXPECT_NE(InfoTip::showInfo(&pane, registry, 590, {"Templates"}, 300, 50), nullptr);
 }
-
-}  // namespace
-}  // namespace pm::ui
-
-namespace pm::ui {
-namespace {
 
 TEST(ColourChooser, CustomColoursStartFromTheDefaultsAndAreKept) {
     TestRegistry reg;

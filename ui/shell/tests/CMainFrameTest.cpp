@@ -152,12 +152,6 @@ TEST(CMainFrame, ALayoutBringsBackItsBarsAndCustomOnesAreListed) {
     EXPECT_TRUE(frame.action(cmd::kLayoutDelete)->isEnabled());
 }
 
-}  // namespace
-}  // namespace pm::ui
-
-namespace pm::ui {
-namespace {
-
 TEST(CMainFrame, DialogModeEditsTheProjectItWasHandedAndAppliesIt) {
     TestEditor editor;
     const QString path = editor.dir.filePath("handed.mzp");
@@ -206,12 +200,6 @@ TEST(CMainFrame, DialogModeEditsTheProjectItWasHandedAndAppliesIt) {
     editor.app.exitInstance();
 }
 
-}  // namespace
-}  // namespace pm::ui
-
-namespace pm::ui {
-namespace {
-
 TEST(CMainFrame, ExitAndTheModePaneFollowTheApplicationState) {
     TestEditor editor;
     CMainFrame frame(editor.doc);
@@ -239,12 +227,6 @@ TEST(CMainFrame, ExitAndTheModePaneFollowTheApplicationState) {
     EXPECT_EQ(frame.statusPaneText(5), "Edit Scene");
     EXPECT_TRUE(frame.statusPaneEnabled(1));
 }
-
-}  // namespace
-}  // namespace pm::ui
-
-namespace pm::ui {
-namespace {
 
 TEST(CMainFrame, TheTimePaneShowsTheCursorInTheTimeDisplay) {
     TestEditor editor;
