@@ -1,5 +1,6 @@
 #include "audio/SoundPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -124,17 +125,20 @@ void SoundPlayer::run(double position, bool applyFades, Mode mode) {
             m_clock.start(m_player->position());
             first = false;
         }
-        if (!m_player->write(block.data(), mode == Mode::Play ? block.size() : got * frameBytes)) {
-            break;
-        }
         if (mode == Mode::Play) {
-            if (const double heard = m_player->position(); heard > 0.0) {
-                m_clock.setReference(heard);
+            // Written a piece at a time, with the clock set from the card after each: between
+            // two settings the clock runs on the system timer, and a card whose rate differs a
+            // little from it must not pull the clock far off.
+            if (!writeFollowingTheCard(block.data(), block.size())) {
+                break;
             }
             if (got < blockFrames) {
                 break;
             }
             continue;
+        }
+        if (!m_player->write(block.data(), got * frameBytes)) {
+            break;
         }
         // A snippet lives for three blocks after the last movement of the drag.
         if (const double moved = takeScrubRequest(); moved >= 0.0) {
@@ -150,6 +154,19 @@ void SoundPlayer::run(double position, bool applyFades, Mode mode) {
     m_player->reset();
     std::lock_guard lock(m_stateMutex);
     m_busy = false;
+}
+
+bool SoundPlayer::writeFollowingTheCard(const std::uint8_t* data, std::size_t bytes) {
+    const std::size_t piece = WavePlayer::kBufferCount * WavePlayer::kBufferBytes / 4;
+    for (std::size_t done = 0; done < bytes; done += piece) {
+        if (!m_player->write(data + done, std::min(piece, bytes - done))) {
+            return false;
+        }
+        if (const double heard = m_player->position(); heard > 0.0) {
+            m_clock.setReference(heard);
+        }
+    }
+    return true;
 }
 
 void SoundPlayer::stop() {

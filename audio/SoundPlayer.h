@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,6 +62,7 @@ private:
     enum class Mode { Play, Scrub };
     bool startThread(double position, bool applyFades, Mode mode);
     void run(double position, bool applyFades, Mode mode);
+    bool writeFollowingTheCard(const std::uint8_t* data, std::size_t bytes);
     bool stopRequested() const;
     // A posted scrub position, or a negative one when none.
     double takeScrubRequest();

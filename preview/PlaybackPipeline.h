@@ -43,8 +43,9 @@ public:
 
     struct Tick {
         bool ended = false;
-        // The frame to show now, valid until the next tick; null when none is due.
-        const PreviewFrame* show = nullptr;
+        // The frame to show now, valid until the next tick; null when none is due. The caller
+        // may swap its buffer for one of its own (of any size): frames are never copied.
+        PreviewFrame* show = nullptr;
         int dropped = 0;
     };
     // One timer tick at the playback clock.

@@ -271,6 +271,10 @@ void PreviewPane::paintEvent(QPaintEvent* /*event*/) {
     }
     paintGuides(painter);
     m_still->painted();
+    // A request the worker could not take goes now, not at the next retry.
+    if (m_pending) {
+        QMetaObject::invokeMethod(this, &PreviewPane::refresh, Qt::QueuedConnection);
+    }
     if (m_still->frontQuality() == RenderQuality::Proxy && !m_retry.isActive()) {
         m_retry.start();
     }

@@ -1,5 +1,7 @@
 #include "preview/PreviewPlayback.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -92,6 +94,7 @@ bool PreviewPlayback::play(int width, int height) {
     m_shownAny = false;
     m_framesShown = 0;
     m_framesDropped = 0;
+    m_largestGap = 0.0;
     m_timer.start();
     return true;
 }
@@ -122,7 +125,8 @@ void PreviewPlayback::tick() {
     if (!m_pipeline) {
         return;
     }
-    const PlaybackPipeline::Tick t = m_pipeline->tick(clock());
+    const double now = clock();
+    const PlaybackPipeline::Tick t = m_pipeline->tick(now);
     m_framesDropped += t.dropped;
     if (t.ended) {
         stop();
@@ -133,8 +137,9 @@ void PreviewPlayback::tick() {
         return;
     }
     if (t.show != nullptr) {
-        m_shown = *t.show;
+        std::swap(m_shown, *t.show);
         m_shownAny = true;
+        m_largestGap = std::max(m_largestGap, std::abs(now - m_shown.time) * lengthSeconds());
         ++m_framesShown;
         // The views follow the frame on screen.
         m_host.context.project().current().setCursor(static_cast<float>(m_shown.time));

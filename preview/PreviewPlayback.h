@@ -60,6 +60,8 @@ public:
     const PreviewFrame* shown() const { return m_shownAny ? &m_shown : nullptr; }
     int framesShown() const { return m_framesShown; }
     int framesDropped() const { return m_framesDropped; }
+    // The largest distance, in seconds, between a frame's time and the clock when it was shown.
+    double largestGap() const { return m_largestGap; }
 
 signals:
     void frameShown();
@@ -89,6 +91,7 @@ private:
     bool m_shownAny = false;
     int m_framesShown = 0;
     int m_framesDropped = 0;
+    double m_largestGap = 0.0;
 };
 
 }  // namespace pm::preview
