@@ -1,0 +1,104 @@
+// The main frame's status bar: the prompts, the time, the mode and the panes that belong to a
+// scene's workspace.
+#include <QLabel>
+#include <QStatusBar>
+
+#include "app/CPanZoomApp.h"
+#include "core/ProjectContext.h"
+#include "core/StringTable.h"
+#include "ui/framework/CommandIds.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/CPanZoomDoc.h"
+
+namespace pm::ui {
+
+namespace {
+
+// Status bar panes: width in pixels, 0 stretching.
+const int kStatusWidths[] = {0, 60, 60, 16, 100, 60, 85};
+constexpr int kPromptPane = 0;
+constexpr int kPixelPane = 1;
+constexpr int kZoomPane = 2;
+constexpr int kTimePane = 4;
+constexpr int kModePane = 5;
+
+constexpr int kAppStateIdle = 0;
+constexpr int kAppStateExporting = 4;
+
+// The mode pane's text id for an application state and edit mode; 0 leaves the text as it is.
+int modeTextFor(int appState, int editMode) {
+    constexpr int kEdit = 202, kEditScene = 203, kEditProject = 204, kPlay = 205, kBusy = 206;
+    switch (appState) {
+        case kAppStateIdle:
+            return editMode == CPanZoomApp::kEditProject ? kEditProject
+                   : editMode == CPanZoomApp::kEditScene ? kEditScene
+                                                         : kEdit;
+        case 1:
+            return 0;
+        case 2:
+        case 3:
+            return kPlay;
+        case kAppStateExporting:
+            return kBusy;
+        default:
+            return kEdit;
+    }
+}
+
+}  // namespace
+
+void CMainFrame::createStatusBar() {
+    for (const int width : kStatusWidths) {
+        auto* label = new QLabel(statusBar());
+        if (width > 0) {
+            label->setMinimumWidth(width);
+            statusBar()->addPermanentWidget(label);
+        } else {
+            statusBar()->addWidget(label, 1);
+        }
+        m_statusPanes.push_back(label);
+    }
+    m_bars.emplace(cmd::kShowStatusBar, statusBar());
+}
+
+void CMainFrame::updateTimePane() {
+    CPanZoomApp& app = m_document.app();
+    const Project& project = app.context().project();
+    const Scene& current = project.current();
+    // In scene editing with scene time on, times count from the scene's start.
+    const bool sceneTime = app.editMode() == CPanZoomApp::kEditScene && app.sceneTime();
+    const TickTime length =
+        project.currentSceneId() >= 0 ? project.lengthOf(current.id()) : project.projectLength();
+    TickTime at = static_cast<TickTime>(static_cast<double>(current.cursor()) * length);
+    if (!sceneTime && project.currentSceneId() >= 0) {
+        at += project.startOf(current.id());
+    }
+    m_statusPanes[kTimePane]->setText(QString::fromStdString(app.formatTime(at)));
+}
+
+void CMainFrame::updateModePane() {
+    const CPanZoomApp& app = m_document.app();
+    const bool projectEditing = app.editMode() == CPanZoomApp::kEditProject;
+    const int text = modeTextFor(app.appState(), app.editMode());
+    if (text != 0) {
+        m_statusPanes[kModePane]->setText(QString::fromUtf8(strings::find(text)));
+    }
+    // The pixel position and the zoom belong to a scene's workspace.
+    const bool sceneIdle = app.appState() == kAppStateIdle && !projectEditing;
+    m_statusPanes[kPixelPane]->setEnabled(sceneIdle);
+    m_statusPanes[kZoomPane]->setEnabled(sceneIdle);
+}
+
+QString CMainFrame::statusPaneText(int pane) const {
+    return m_statusPanes.at(static_cast<std::size_t>(pane))->text();
+}
+
+bool CMainFrame::statusPaneEnabled(int pane) const {
+    return m_statusPanes.at(static_cast<std::size_t>(pane))->isEnabled();
+}
+
+void CMainFrame::showStatusMessage(const QString& text) {
+    m_statusPanes[kPromptPane]->setText(text);
+}
+
+}  // namespace pm::ui
