@@ -125,13 +125,13 @@ bool PreviewPane::runCommand(int id) {
             m_playback->setScrubAudio(!m_playback->scrubAudio());
             return true;
         case kDisplayOverscan:
-            setOverscan(Overscan::Rectangle);
+            toggleOverscan(Overscan::Rectangle);
             return true;
         case kMaskOverscan:
-            setOverscan(Overscan::Mask);
+            toggleOverscan(Overscan::Mask);
             return true;
         case kCropOverscan:
-            setOverscan(Overscan::Crop);
+            toggleOverscan(Overscan::Crop);
             return true;
         case kTitleSafe:
             m_titleSafe = !m_titleSafe;
@@ -162,9 +162,13 @@ VideoArea PreviewPane::frameArea() const {
     return m_overscan == Overscan::Mask ? area().overscanInset() : area();
 }
 
-void PreviewPane::setOverscan(Overscan mode) {
+void PreviewPane::toggleOverscan(Overscan mode) {
     // The same command again switches its mode off.
-    m_overscan = m_overscan == mode ? Overscan::Off : mode;
+    applyOverscan(m_overscan == mode ? Overscan::Off : mode);
+}
+
+void PreviewPane::applyOverscan(Overscan mode) {
+    m_overscan = mode;
     const VideoArea a = area();
     const bool crop = m_overscan == Overscan::Crop;
     const double kx = crop ? VideoArea::overscanZoom(a.width) : 0.0;
@@ -174,6 +178,34 @@ void PreviewPane::setOverscan(Overscan mode) {
     m_playback->setOverscan(kx, ky);
     refresh();
     update();
+}
+
+void PreviewPane::exchangePreferences(StoreKey& settings, bool save) {
+    PreviewSettings values = this->settings();
+    values.exchange(settings, save);
+    if (!save) {
+        applySettings(values);
+    }
+}
+
+PreviewSettings PreviewPane::settings() const {
+    PreviewSettings s;
+    s.titleSafePercent = m_titleSafePercent;
+    s.updateGui = m_updateGui;
+    s.continuous = m_playback->continuous();
+    s.overscanMode = static_cast<int>(m_overscan);
+    s.titleSafe = m_titleSafe;
+    s.scrubAudio = m_playback->scrubAudio();
+    return s;
+}
+
+void PreviewPane::applySettings(const PreviewSettings& s) {
+    m_titleSafePercent = s.titleSafePercent;
+    m_updateGui = s.updateGui;
+    m_titleSafe = s.titleSafe;
+    m_playback->setContinuous(s.continuous);
+    m_playback->setScrubAudio(s.scrubAudio);
+    applyOverscan(static_cast<Overscan>(s.overscanMode));
 }
 
 void PreviewPane::paintGuides(QPainter& painter) const {

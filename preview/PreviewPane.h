@@ -6,7 +6,9 @@
 class QPainter;
 #include <memory>
 
+#include "app/PreferenceParticipant.h"
 #include "preview/PreviewPlayback.h"
+#include "preview/PreviewSettings.h"
 #include "preview/VideoArea.h"
 #include "ui/framework/PaneView.h"
 
@@ -24,7 +26,7 @@ class StillFrame;
 // in the project's display aspect. Frames are rendered on a worker of their own and shown as
 // they are, never scaled when painted; while a frame was drawn from a picture's proxy, the pane
 // renders it again every 100 ms until the full picture is in.
-class PreviewPane : public ui::PaneView {
+class PreviewPane : public ui::PaneView, public PreferenceParticipant {
     Q_OBJECT
 public:
     PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes, PreviewPlayback::Host host,
@@ -43,6 +45,11 @@ public:
     double shownTime() const;
     PreviewPlayback& playback() { return *m_playback; }
 
+    // The "Preview" preferences: read puts them in force, save takes them from the pane.
+    void exchangePreferences(StoreKey& settings, bool save) override;
+    PreviewSettings settings() const;
+    void applySettings(const PreviewSettings& settings);
+
     // Play (Space) starts and stops, Stop (Esc) stops; Begin, End, the next and previous frame
     // and scene move the cursor.
     std::optional<ui::CommandState> commandState(int id) const override;
@@ -54,7 +61,9 @@ protected:
 
 private:
     void refresh();
-    void setOverscan(Overscan mode);
+    // Switches `mode` on, or off when it is on already.
+    void toggleOverscan(Overscan mode);
+    void applyOverscan(Overscan mode);
     void paintGuides(QPainter& painter) const;
     // Where a navigation command moves the cursor.
     double navigate(int id) const;
@@ -71,6 +80,7 @@ private:
     Overscan m_overscan = Overscan::Off;
     bool m_titleSafe = false;
     double m_titleSafePercent = 80.0;
+    bool m_updateGui = true;
     // The crop mode's zoom, read by the still frame's worker.
     std::atomic<double> m_cropX{0.0};
     std::atomic<double> m_cropY{0.0};

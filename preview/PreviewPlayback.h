@@ -46,6 +46,7 @@ public:
     bool playing() const { return m_playing; }
     double frameSeconds() const { return m_host.frameSeconds; }
     void setContinuous(bool continuous) { m_continuous = continuous; }
+    bool continuous() const { return m_continuous; }
     // A sound snippet at the cursor while it is dragged (not while playing); a drag sounds, an
     // isolated move does not.
     void scrub(double cursor);

@@ -16,6 +16,7 @@
 #include "app/AutosaveFiles.h"
 #include "app/CommandLine.h"
 #include "preview/PreviewPane.h"
+#include "store/StoreKey.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/PaneRegistry.h"
@@ -95,7 +96,16 @@ int runEditor(int argc, char** argv) {
             preview::PreviewPlayback::Host host{pm.context(), &pm.imageCache(),
                                                 &pm.document().sound(),
                                                 [&pm](int state) { pm.setAppState(state); }};
-            return new preview::PreviewPane(caption, changes, std::move(host), parent);
+            auto* pane = new preview::PreviewPane(caption, changes, std::move(host), parent);
+            // The pane keeps its preferences with the program's, from now until it goes.
+            PreferenceParticipant* participant = pane;
+            pm.preferences().attach(PreferenceSlot::PreviewBar, participant);
+            QObject::connect(pane, &QObject::destroyed,
+                             [&pm, participant] { pm.preferences().detach(participant); });
+            if (StoreKeyPtr settings = pm.registry().openUserKey(kSettingsSection, false)) {
+                participant->exchangePreferences(*settings, false);
+            }
+            return pane;
         });
     CMainFrame frame(document);
     pm.setDialogParent(&frame);
