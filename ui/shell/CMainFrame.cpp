@@ -232,6 +232,15 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
             return CommandState{m_document.app().appState() != kAppStateExporting, false};
         case kProjectSettings:
             return CommandState{m_document.app().appState() == kAppStateIdle, false};
+        case kProjectTime:
+        case kSceneTime: {
+            // Scene time counts only while a scene is edited.
+            const CPanZoomApp& app = m_document.app();
+            const bool sceneTime = app.editMode() == CPanZoomApp::kEditScene && app.sceneTime();
+            return id == kProjectTime
+                       ? CommandState{true, !sceneTime}
+                       : CommandState{app.editMode() == CPanZoomApp::kEditScene, sceneTime};
+        }
         case kLayoutDefault:
             return CommandState{true, false};
         case kLayoutAdd:
@@ -288,6 +297,11 @@ bool CMainFrame::runCommand(int id) {
             return true;
         case kApplyChanges:
             applyChanges();
+            return true;
+        case kProjectTime:
+        case kSceneTime:
+            m_document.app().setSceneTime(id == kSceneTime);
+            updateTimePane();
             return true;
         case kProjectSettings: {
             ProjectSettingsDialog dialog(m_document, this);

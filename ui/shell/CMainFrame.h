@@ -56,6 +56,9 @@ public:
     bool statusPaneEnabled(int pane) const;
     // Shows a message in the prompt pane until the next one.
     void showStatusMessage(const QString& text);
+    // The time pane's dialog: moves the cursor to a time typed in the current time display;
+    // false when the text is no time.
+    bool moveCursorTo(const QString& text);
 
     // Asks for guide `id` to be shown once the events queued before it are handled. A trigger
     // (an id, with the bar or other source it came from) fires once a run.
@@ -78,6 +81,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -98,6 +102,7 @@ private:
     void updateCaption();
     void updateModePane();
     void updateTimePane();
+    void askForCursorTime();
     void rebuildLayoutMenu();
     void chooseLayoutToDelete();
     void rebuildRecentMenu();

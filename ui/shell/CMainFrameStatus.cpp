@@ -1,7 +1,12 @@
 // The main frame's status bar: the prompts, the time, the mode and the panes that belong to a
 // scene's workspace.
+#include <QCursor>
+#include <QEvent>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QStatusBar>
+#include <algorithm>
 
 #include "app/CPanZoomApp.h"
 #include "core/ProjectContext.h"
@@ -19,6 +24,7 @@ const int kStatusWidths[] = {0, 60, 60, 16, 100, 60, 85};
 constexpr int kPromptPane = 0;
 constexpr int kPixelPane = 1;
 constexpr int kZoomPane = 2;
+constexpr int kTimeReferencePane = 3;
 constexpr int kTimePane = 4;
 constexpr int kModePane = 5;
 
@@ -59,6 +65,61 @@ void CMainFrame::createStatusBar() {
         m_statusPanes.push_back(label);
     }
     m_bars.emplace(cmd::kShowStatusBar, statusBar());
+    // The time reference's menu on its icon pane; typing a time on the time pane.
+    m_statusPanes[kTimeReferencePane]->installEventFilter(this);
+    m_statusPanes[kTimePane]->installEventFilter(this);
+    m_statusPanes[kTimePane]->setToolTip(tr("Click to move the cursor to a time you type"));
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (watched == m_statusPanes[kTimeReferencePane]) {
+            QMenu menu(this);
+            menu.addAction(action(cmd::kProjectTime));
+            menu.addAction(action(cmd::kSceneTime));
+            refreshCommands();
+            menu.exec(QCursor::pos());
+            return true;
+        }
+        if (watched == m_statusPanes[kTimePane] && m_document.app().appState() == kAppStateIdle) {
+            askForCursorTime();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::moveCursorTo(const QString& text) {
+    CPanZoomApp& app = m_document.app();
+    Project& project = app.context().project();
+    const std::string typed = text.trimmed().toStdString();
+    if (typed.empty() || typed.find_first_of("0123456789") == std::string::npos) {
+        return false;
+    }
+    const bool sceneEditing = project.currentSceneId() >= 0;
+    const TickTime length =
+        sceneEditing ? project.lengthOf(project.current().id()) : project.projectLength();
+    TickTime at = app.parseTime(typed);
+    // Typed in project time while a scene is edited: count from the scene's start.
+    if (sceneEditing && !(app.editMode() == CPanZoomApp::kEditScene && app.sceneTime())) {
+        at -= project.startOf(project.current().id());
+    }
+    if (length <= 0) {
+        return false;
+    }
+    const double fraction =
+        std::clamp(static_cast<double>(at) / static_cast<double>(length), 0.0, 1.0);
+    return project.current().setCursor(static_cast<float>(fraction));
+}
+
+void CMainFrame::askForCursorTime() {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(this, tr("Go to Time"), tr("Time:"), QLineEdit::Normal,
+                              m_statusPanes[kTimePane]->text(), &ok);
+    if (ok) {
+        moveCursorTo(text);
+    }
 }
 
 void CMainFrame::updateTimePane() {

@@ -242,6 +242,22 @@ TEST(CMainFrame, TheTimePaneShowsTheCursorInTheTimeDisplay) {
     editor.app.setTimeDisplay(1'080'000, 1);
     EXPECT_EQ(frame.statusPaneText(4).toStdString(), editor.app.formatTime(half));
     EXPECT_NE(frame.statusPaneText(4), hundredths);
+
+    // Typed into the time pane's dialog: the cursor goes there, within a frame of the display.
+    const double frameFraction = 1'080'000.0 / static_cast<double>(length);
+    ASSERT_TRUE(frame.moveCursorTo(QString::fromStdString(editor.app.formatTime(length / 4))));
+    EXPECT_NEAR(project.current().cursor(), 0.25, frameFraction);
+    const float typed = project.current().cursor();
+    EXPECT_FALSE(frame.moveCursorTo("soon"));
+    EXPECT_EQ(project.current().cursor(), typed);
+    // Past the end: the end.
+    ASSERT_TRUE(frame.moveCursorTo(QString::fromStdString(editor.app.formatTime(2 * length))));
+    EXPECT_EQ(project.current().cursor(), 1.0f);
+
+    // Project time is the only reference outside scene editing.
+    frame.refreshCommands();
+    EXPECT_TRUE(frame.action(cmd::kProjectTime)->isChecked());
+    EXPECT_FALSE(frame.action(cmd::kSceneTime)->isEnabled());
 }
 
 }  // namespace
