@@ -10,7 +10,12 @@ namespace pm::detail {
 struct LevelSource {
     const KernelBitmap& bitmap;
 
-    void clampPosition(std::int64_t& p, int side) const;
+    // The four texels around a 16.16 position, clamped to the bitmap, and its 7-bit fractions.
+    struct Taps {
+        int x0, x1, y0, y1;
+        int fx, fy;
+    };
+    Taps taps(std::int64_t px, std::int64_t py) const;
 
     std::uint32_t bgra(std::int64_t px, std::int64_t py) const;
 
