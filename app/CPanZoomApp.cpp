@@ -1,7 +1,6 @@
 #include "app/CPanZoomApp.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
 #include "app/PixelSettings.h"
@@ -390,11 +389,8 @@ void CPanZoomApp::setDocumentPath(const std::string& path) {
 }
 
 std::int32_t CPanZoomApp::searchForMissingFile(std::string& path) {
-    // Stored paths may come from another system and use either separator.
-    const auto slash = path.find_last_of("/\\");
-    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (m_settings.replaceAutoCheck && !m_searchPath.empty() && !leaf.empty()) {
-        path = (std::filesystem::path(m_searchPath).parent_path() / leaf).string();
+    if (m_settings.replaceAutoCheck && !m_searchPath.empty() &&
+        DocumentHooks::besideFile(m_searchPath, path)) {
         return 1;
     }
     return m_documentHooks.searchForMissingFile(path);

@@ -15,6 +15,9 @@ public:
     std::int32_t searchForMissingFile(std::string& path) override;
 
     const std::string& documentPath() const { return m_documentPath; }
+    // Puts the missing file's name (the part after its last separator, either kind) in the folder
+    // of `file`; false, and `path` unchanged, when the path names no file.
+    static bool besideFile(const std::string& file, std::string& path);
 
 private:
     std::string m_documentPath;
