@@ -6,6 +6,14 @@
 
 namespace pm::ui {
 
+std::optional<TickTime> readTypedTime(const CPanZoomApp& app, const QString& text) {
+    const std::string typed = text.trimmed().toStdString();
+    if (typed.find_first_of("0123456789") == std::string::npos) {
+        return std::nullopt;
+    }
+    return app.parseTime(typed);
+}
+
 TimeEdit::TimeEdit(const CPanZoomApp& app, QWidget* parent) : QLineEdit(parent), m_app(app) {
     connect(this, &QLineEdit::editingFinished, this, [this] {
         if (text() != m_shown) {
@@ -24,11 +32,8 @@ TickTime TimeEdit::time() const {
     if (text() == m_shown) {
         return m_time;
     }
-    const std::string typed = text().trimmed().toStdString();
-    if (typed.empty() || typed.find_first_of("0123456789") == std::string::npos) {
-        return m_time;
-    }
-    return std::clamp(m_app.parseTime(typed), m_minimum, m_maximum);
+    const std::optional<TickTime> typed = readTypedTime(m_app, text());
+    return typed ? std::clamp(*typed, m_minimum, m_maximum) : m_time;
 }
 
 void TimeEdit::setRange(TickTime minimum, TickTime maximum) {

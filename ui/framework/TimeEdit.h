@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <optional>
 
 #include "core/TickTime.h"
 
@@ -9,6 +10,9 @@ class CPanZoomApp;
 }
 
 namespace pm::ui {
+
+// A typed time in the program's current time display; none for a text without a number.
+std::optional<TickTime> readTypedTime(const CPanZoomApp& app, const QString& text);
 
 // A field for a time, shown and typed in the program's current time display (seconds with
 // hundredths, or a video time code). A text that does not read as a time keeps the last value.

@@ -12,6 +12,7 @@
 #include "core/ProjectContext.h"
 #include "core/StringTable.h"
 #include "ui/framework/CommandIds.h"
+#include "ui/framework/TimeEdit.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPanZoomDoc.h"
 
@@ -92,14 +93,14 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 bool CMainFrame::moveCursorTo(const QString& text) {
     CPanZoomApp& app = m_document.app();
     Project& project = app.context().project();
-    const std::string typed = text.trimmed().toStdString();
-    if (typed.empty() || typed.find_first_of("0123456789") == std::string::npos) {
+    const std::optional<TickTime> typed = readTypedTime(app, text);
+    if (!typed) {
         return false;
     }
     const bool sceneEditing = project.currentSceneId() >= 0;
     const TickTime length =
         sceneEditing ? project.lengthOf(project.current().id()) : project.projectLength();
-    TickTime at = app.parseTime(typed);
+    TickTime at = *typed;
     // Typed in project time while a scene is edited: count from the scene's start.
     if (sceneEditing && !(app.editMode() == CPanZoomApp::kEditScene && app.sceneTime())) {
         at -= project.startOf(project.current().id());
