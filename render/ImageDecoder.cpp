@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "core/ProgressReporter.h"
 #include "render/PerfKit.h"
 #include "render/detail/JpegReader.h"
+#include "render/detail/TargaReader.h"
 
 namespace pm {
 
@@ -105,37 +105,6 @@ int DLL_CALLCONV seekProc(fi_handle handle, long offset, int origin) {
 
 long DLL_CALLCONV tellProc(fi_handle handle) {
     return static_cast<long>(streamOf(handle).position);
-}
-
-// The picture library's TGA reader hands back a bitmap that is not one (and the program dies on
-// it) for some headers it should refuse, such as a colour map of 0-bit entries: a header must
-// describe a picture that fits in the file before the reader sees it.
-bool plausibleTarga(Stream& stream) {
-    std::uint8_t h[18] = {};
-    seekProc(&stream, 0, SEEK_SET);
-    if (readProc(h, 1, sizeof h, &stream) != sizeof h) {
-        return false;
-    }
-    const int idLength = h[0];
-    const int mapType = h[1];
-    const int imageType = h[2];
-    const int mapLength = h[5] | h[6] << 8;
-    const int mapEntryBits = h[7];
-    const int width = h[12] | h[13] << 8;
-    const int height = h[14] | h[15] << 8;
-    const int depth = h[16];
-    const auto oneOf = [](int v, std::initializer_list<int> values) {
-        return std::find(values.begin(), values.end(), v) != values.end();
-    };
-    const bool mapped = imageType == 1 || imageType == 9;
-    const bool grey = imageType == 3 || imageType == 11;
-    const bool mapOk = mapType == 0 || (mapType == 1 && oneOf(mapEntryBits, {15, 16, 24, 32}));
-    const std::size_t mapBytes =
-        mapType == 1 ? static_cast<std::size_t>(mapLength) * ((mapEntryBits + 7) / 8) : 0;
-    return oneOf(imageType, {1, 2, 3, 9, 10, 11}) && mapOk &&
-           (!mapped || (mapType == 1 && mapLength > 0 && depth == 8)) && (!grey || depth == 8) &&
-           oneOf(depth, {8, 15, 16, 24, 32}) && width > 0 && height > 0 &&
-           sizeof h + static_cast<std::size_t>(idLength) + mapBytes < stream.size;
 }
 
 FreeImageIO streamIo() {
@@ -386,6 +355,49 @@ Bitmap readBitmap(FREE_IMAGE_FORMAT format, FreeImageIO& io, Stream& stream, int
     return dib;
 }
 
+// TGA goes through our own reader (see TargaReader) into a bitmap of the library's, which then
+// takes the same way as every other format.
+Bitmap readTarga(Stream& stream, const ImageDecoder::Options& options,
+                 ImageDecoder::Result& result) {
+    result.status = Status::Undecodable;
+    std::uint8_t header[detail::TargaReader::kHeaderBytes] = {};
+    seekProc(&stream, 0, SEEK_SET);
+    if (readProc(header, 1, sizeof header, &stream) != sizeof header) {
+        return {};
+    }
+    const std::optional<detail::TargaReader::Layout> layout =
+        detail::TargaReader::readLayout(header, stream.size);
+    if (!layout) {
+        return {};
+    }
+    result.width = layout->width;
+    result.height = layout->height;
+    if (layout->width > options.maxSide || layout->height > options.maxSide) {
+        result.status = Status::TooLarge;
+        return {};
+    }
+    Bitmap dib(FreeImage_Allocate(static_cast<int>(layout->width), static_cast<int>(layout->height),
+                                  layout->alpha ? 32 : 24));
+    if (!dib) {
+        result.status = Status::OutOfMemory;
+        return {};
+    }
+    seekProc(&stream, 0, SEEK_SET);
+    const auto read = [&stream](std::uint8_t* buffer, std::size_t capacity) {
+        return static_cast<std::size_t>(
+            readProc(buffer, 1, static_cast<unsigned>(capacity), &stream));
+    };
+    // The library keeps rows bottom-up.
+    const auto rowAt = [&dib, &layout](std::uint32_t y) {
+        return FreeImage_GetScanLine(dib.get(), static_cast<int>(layout->height - 1 - y));
+    };
+    if (!detail::TargaReader::decode(*layout, read, rowAt)) {
+        return {};
+    }
+    result.status = Status::Ok;
+    return dib;
+}
+
 // Copies the library's rows into the destination: a picture of their own, or centred on the
 // background of a destination of another shape that the caller gave.
 Status storeRows(Bitmap dib, ImageBuffer* destination, const ImageDecoder::Options& options,
@@ -459,15 +471,12 @@ ImageDecoder::Result decodePixels(Stream& stream, std::string_view name, ImageBu
             return *direct;
         }
     }
-    if (format == FIF_TARGA && !plausibleTarga(stream)) {
-        result.status = Status::Undecodable;
-        return result;
-    }
     const int flags = format == FIF_JPEG ? (JPEG_ACCURATE | JPEG_EXIFROTATE) : 0;
-    if (headerTooLarge(format, io, stream, flags, options, result)) {
+    if (format != FIF_TARGA && headerTooLarge(format, io, stream, flags, options, result)) {
         return result;
     }
-    Bitmap dib = readBitmap(format, io, stream, flags, options, result);
+    Bitmap dib = format == FIF_TARGA ? readTarga(stream, options, result)
+                                     : readBitmap(format, io, stream, flags, options, result);
     if (!dib) {
         return result;
     }
