@@ -7,10 +7,12 @@
 
 #include "core/ProjectContext.h"
 #include "core/TickTime.h"
+#include "preview/AlphaDisplay.h"
 #include "preview/Navigation.h"
 #include "preview/StillFrame.h"
 #include "render/ProjectRenderer.h"
 #include "render/RenderEntry.h"
+#include "render/Renderer.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
 
@@ -23,6 +25,7 @@ constexpr int kDisplayOverscan = ui::cmd::kPreviewOptionFirst;
 constexpr int kMaskOverscan = ui::cmd::kPreviewOptionFirst + 1;
 constexpr int kCropOverscan = ui::cmd::kPreviewOptionFirst + 2;
 constexpr int kTitleSafe = ui::cmd::kPreviewOptionFirst + 3;
+constexpr int kShowAlpha = ui::cmd::kPreviewOptionFirst + 4;
 constexpr int kDisableScrubAudio = ui::cmd::kPreviewOptionFirst + 5;
 
 }  // namespace
@@ -42,8 +45,13 @@ PreviewPane::PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes,
         [this](double time, const ImageBuffer& target) {
             // Set here, on the worker, so that no render reads it while it changes.
             m_renderer->setOverscan(m_cropX, m_cropY);
-            return renderAt(*m_renderer, m_cache, time, target, FieldMode::Frame, 1.0f,
-                            PictureAccess::AsLoaded);
+            const RenderQuality quality = renderAt(*m_renderer, m_cache, time, target,
+                                                   FieldMode::Frame, 1.0f, PictureAccess::AsLoaded);
+            if (m_alphaShown) {
+                showAlphaOverCheckerboard(target.pixels, static_cast<int>(target.width),
+                                          static_cast<int>(target.height), target.pitch);
+            }
+            return quality;
         },
         [self] {
             // From the worker: the pane paints on its own thread.
@@ -101,6 +109,8 @@ std::optional<ui::CommandState> PreviewPane::commandState(int id) const {
             return ui::CommandState{true, m_overscan == Overscan::Crop};
         case kTitleSafe:
             return ui::CommandState{true, m_titleSafe};
+        case kShowAlpha:
+            return ui::CommandState{true, m_alphaShown};
         default:
             return std::nullopt;
     }
@@ -136,6 +146,9 @@ bool PreviewPane::runCommand(int id) {
         case kTitleSafe:
             m_titleSafe = !m_titleSafe;
             update();
+            return true;
+        case kShowAlpha:
+            showAlpha(!m_alphaShown);
             return true;
         case ui::cmd::kBegin:
         case ui::cmd::kEnd:
@@ -178,6 +191,14 @@ void PreviewPane::applyOverscan(Overscan mode) {
     m_playback->setOverscan(kx, ky);
     refresh();
     update();
+}
+
+void PreviewPane::showAlpha(bool on) {
+    m_alphaShown = on;
+    // Program-wide: renders keep alpha only while it is shown.
+    setFlattenAlpha(!on);
+    m_playback->setAlphaDisplay(on);
+    refresh();
 }
 
 void PreviewPane::exchangePreferences(StoreKey& settings, bool save) {

@@ -39,6 +39,8 @@ public:
     enum class Overscan { Off = 0, Rectangle = 1, Crop = 2, Mask = 3 };
     Overscan overscan() const { return m_overscan; }
     bool titleSafeShown() const { return m_titleSafe; }
+    // Transparency over a checkerboard ("Show Preview with Alpha").
+    bool alphaShown() const { return m_alphaShown; }
     // Room for a useful picture in the factory layout.
     QSize sizeHint() const override { return {480, 300}; }
     // The time of the frame on screen; negative before the first.
@@ -64,6 +66,7 @@ private:
     // Switches `mode` on, or off when it is on already.
     void toggleOverscan(Overscan mode);
     void applyOverscan(Overscan mode);
+    void showAlpha(bool on);
     void paintGuides(QPainter& painter) const;
     // Where a navigation command moves the cursor.
     double navigate(int id) const;
@@ -79,6 +82,8 @@ private:
     bool m_pending = false;
     Overscan m_overscan = Overscan::Off;
     bool m_titleSafe = false;
+    // Read by the still frame's worker.
+    std::atomic<bool> m_alphaShown{false};
     double m_titleSafePercent = 80.0;
     bool m_updateGui = true;
     // The crop mode's zoom, read by the still frame's worker.

@@ -9,6 +9,7 @@
 #include "audio/SoundTrack.h"
 #include "core/ProjectContext.h"
 #include "core/TickTime.h"
+#include "preview/AlphaDisplay.h"
 #include "preview/PlaybackPipeline.h"
 #include "render/ProjectRenderer.h"
 #include "render/RenderEntry.h"
@@ -78,8 +79,12 @@ bool PreviewPlayback::play(int width, int height) {
             frame.pixels.resize(static_cast<std::size_t>(pitch) * m_height);
             const ImageBuffer target = ImageBuffer::wrap(PixelFormat::Bgra32, m_width, m_height,
                                                          pitch, frame.pixels.data());
-            return static_cast<int>(renderAt(*m_renderer, m_host.cache, time, target,
-                                             FieldMode::Frame, 1.0f, PictureAccess::AsLoaded));
+            const RenderQuality quality = renderAt(*m_renderer, m_host.cache, time, target,
+                                                   FieldMode::Frame, 1.0f, PictureAccess::AsLoaded);
+            if (m_alphaDisplay) {
+                showAlphaOverCheckerboard(frame.pixels.data(), m_width, m_height, pitch);
+            }
+            return static_cast<int>(quality);
         });
     m_start = m_pipeline->start(m_host.context.project().current().cursor());
     if (!m_pipeline->calibrate()) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -57,6 +58,8 @@ public:
         m_cropY = y;
     }
     bool scrubAudio() const { return m_scrubAudio; }
+    // Frames show their transparency over a checkerboard (the renderer must keep alpha).
+    void setAlphaDisplay(bool on) { m_alphaDisplay = on; }
     // The frame to paint while playing; null before the first.
     const PreviewFrame* shown() const { return m_shownAny ? &m_shown : nullptr; }
     int framesShown() const { return m_framesShown; }
@@ -83,6 +86,8 @@ private:
     bool m_scrubAudio = true;
     double m_cropX = 0.0;
     double m_cropY = 0.0;
+    // Read by the pipeline's worker.
+    std::atomic<bool> m_alphaDisplay{false};
     bool m_withSound = false;
     double m_start = 0.0;
     std::chrono::steady_clock::time_point m_startedAt;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "preview/AlphaDisplay.h"
 #include "preview/Navigation.h"
 #include "preview/PlaybackPipeline.h"
 
@@ -216,6 +220,34 @@ TEST(Navigation, FramesAndSceneStarts) {
         EXPECT_DOUBLE_EQ(Navigation::sceneStart(starts, c.cursor, c.forward), c.to)
             << c.cursor << " " << c.forward;
     }
+}
+
+TEST(AlphaDisplay, PixelsOverTheCheckerboardByTheirAlpha) {
+    constexpr int kWidth = 16, kHeight = 9, kPitch = kWidth * 4 + 8;
+    std::vector<std::uint8_t> frame(kPitch * kHeight, 0);
+    const auto set = [&](int x, int y, std::array<std::uint8_t, 4> bgra) {
+        std::copy(bgra.begin(), bgra.end(), frame.begin() + y * kPitch + x * 4);
+    };
+    const auto at = [&](int x, int y) {
+        const std::uint8_t* p = frame.data() + y * kPitch + x * 4;
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    set(0, 0, {200, 100, 0, 0});  // transparent over mid grey
+    set(8, 0, {200, 100, 0, 0});  // over light grey: the squares alternate along a row
+    set(0, 8, {200, 100, 0, 0});  // and from the ninth row on they swap
+    set(8, 8, {200, 100, 0, 0});
+    set(2, 2, {200, 100, 0, 255});  // opaque
+    set(1, 1, {255, 0, 64, 128});   // half over mid grey
+    frame[kWidth * 4] = 77;         // past the row's last pixel
+    showAlphaOverCheckerboard(frame.data(), kWidth, kHeight, kPitch);
+    EXPECT_EQ(at(0, 0), (std::array<int, 4>{126, 126, 126, 255}));  // 127 × 255 >> 8
+    EXPECT_EQ(at(8, 0), (std::array<int, 4>{254, 254, 254, 255}));
+    EXPECT_EQ(at(0, 8), (std::array<int, 4>{254, 254, 254, 255}));
+    EXPECT_EQ(at(8, 8), (std::array<int, 4>{126, 126, 126, 255}));
+    EXPECT_EQ(at(2, 2), (std::array<int, 4>{199, 99, 0, 255}));  // c × 255 >> 8
+    // (127 × 127 + c × 128) >> 8
+    EXPECT_EQ(at(1, 1), (std::array<int, 4>{190, 63, 95, 255}));
+    EXPECT_EQ(frame[kWidth * 4], 77);
 }
 
 }  // namespace

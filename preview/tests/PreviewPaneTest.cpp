@@ -8,6 +8,7 @@
 #include "core/TickTime.h"
 #include "document/ProjectDocument.h"
 #include "preview/PreviewPane.h"
+#include "render/Renderer.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
 
@@ -133,6 +134,38 @@ TEST(PreviewPane, OverscanAndTitleSafeGuides) {
     // The same command again switches the mode off.
     ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst + 1));
     EXPECT_EQ(pane.overscan(), PreviewPane::Overscan::Off);
+}
+
+TEST(PreviewPane, ShowPreviewWithAlphaDrawsTheCheckerboardAndFlattensAgainWhenOff) {
+    ProjectDocument document;
+    ProjectContext& context = document.context();
+    while (context.project().sceneCount() > 0) {
+        ASSERT_TRUE(context.project().deleteScene(0, true));
+    }
+    // A fully transparent background: only the checkerboard shows through it.
+    context.project().setBackgroundColour({0, 0, 200, 0}, context.project().backgroundColourKind());
+    ui::ChangeHubAdaptor changes(context);
+    PreviewPane pane("Preview", changes, PreviewPlayback::Host{context, nullptr, nullptr, {}});
+    pane.resize(320, 240);
+    pane.show();
+    const VideoArea a = pane.area();
+    const auto at = [&](int x, int y) {
+        return pane.grab().toImage().pixelColor(a.x + x, a.y + y);
+    };
+    ASSERT_TRUE(waitFor([&] { return at(4, 4) == QColor(0, 0, 200); }));
+
+    constexpr int kShowAlpha = ui::cmd::kPreviewOptionFirst + 4;
+    ASSERT_TRUE(pane.runCommand(kShowAlpha));
+    EXPECT_TRUE(pane.commandState(kShowAlpha)->checked);
+    EXPECT_FALSE(flattenAlpha());
+    ASSERT_TRUE(waitFor([&] { return at(4, 4) == QColor(126, 126, 126); }));
+    EXPECT_EQ(at(12, 4), QColor(254, 254, 254));
+    EXPECT_EQ(at(12, 12), QColor(126, 126, 126));
+
+    ASSERT_TRUE(pane.runCommand(kShowAlpha));
+    EXPECT_FALSE(pane.alphaShown());
+    EXPECT_TRUE(flattenAlpha());
+    EXPECT_TRUE(waitFor([&] { return at(4, 4) == QColor(0, 0, 200); }));
 }
 
 // A project of one scene of `seconds`, played without sound on the system timer.
