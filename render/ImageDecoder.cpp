@@ -177,13 +177,23 @@ FREE_IMAGE_FORMAT formatForExtension(const std::string& ext) {
     return FIF_UNKNOWN;
 }
 
+// The formats a file's content alone may send it to: those photographs and pictures for video come
+// in. The picture library's readers of icons, cursors and other rarities overrun their buffers on
+// damaged files (found by fuzzing), and nobody makes a show from them.
+bool takenByContent(FREE_IMAGE_FORMAT format) {
+    static constexpr std::array kTaken{FIF_BMP,    FIF_JPEG, FIF_PNG, FIF_GIF,    FIF_TIFF,
+                                       FIF_WEBP,   FIF_PSD,  FIF_PCX, FIF_TARGA,  FIF_PBM,
+                                       FIF_PBMRAW, FIF_PGM,  FIF_PPM, FIF_PGMRAW, FIF_PPMRAW};
+    return std::find(kTaken.begin(), kTaken.end(), format) != kTaken.end();
+}
+
 // The extension chooses the decoder. A file whose content plainly belongs to another format (a
 // PNG saved as .jpg) goes to that format's decoder instead of failing.
 FREE_IMAGE_FORMAT chooseFormat(std::string_view name, FreeImageIO& io, Stream& stream) {
     FREE_IMAGE_FORMAT format = formatForExtension(lowerExtension(name));
     if (format == FIF_UNKNOWN || !FreeImage_ValidateFromHandle(format, &io, &stream)) {
         const FREE_IMAGE_FORMAT byContent = FreeImage_GetFileTypeFromHandle(&io, &stream, 16);
-        if (byContent != FIF_UNKNOWN) {
+        if (takenByContent(byContent)) {
             format = byContent;
         }
     }

@@ -154,6 +154,10 @@ TEST(ImageDecoderTest, BadInputFailsCleanly) {
          Status::Undecodable},
         {"words.jpg", std::vector<std::uint8_t>(text.begin(), text.end()), Status::Undecodable},
         {"words.xyz", std::vector<std::uint8_t>(text.begin(), text.end()), Status::UnknownFormat},
+        // Icons are not taken: the picture library's reader of them overran its buffers on
+        // damaged ones (found by fuzzing).
+        {"icon.ico", test::encodePicture(32, 32, 32, FIF_ICO, test::gradient),
+         Status::UnknownFormat},
         // Found by fuzzing: an RLE TGA with a colour map of 0-bit entries and an image id longer
         // than the file made the picture library hand back a bitmap that was not one, and the
         // program died on it.
