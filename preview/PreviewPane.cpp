@@ -251,6 +251,37 @@ void PreviewPane::paintGuides(QPainter& painter) const {
     }
 }
 
+QColor PreviewPane::qualityColour(RenderQuality quality) {
+    switch (quality) {
+        case RenderQuality::Full:
+            return {40, 180, 60};
+        case RenderQuality::Proxy:
+            return {240, 170, 0};
+        default:
+            return {220, 30, 30};
+    }
+}
+
+QRect PreviewPane::qualityDot() const {
+    constexpr int kDot = 8;
+    constexpr int kMargin = 4;
+    const VideoArea a = frameArea();
+    return {a.x + a.width - kMargin - kDot, a.y + kMargin, kDot, kDot};
+}
+
+void PreviewPane::paintQuality(QPainter& painter, RenderQuality quality) const {
+    // Too small a frame to spare the room.
+    if (frameArea().width < 64 || frameArea().height < 32) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 0, 0, 160), 1));
+    painter.setBrush(qualityColour(quality));
+    painter.drawEllipse(qualityDot());
+    painter.restore();
+}
+
 double PreviewPane::shownTime() const {
     return m_still->frontTime();
 }
@@ -312,6 +343,7 @@ void PreviewPane::paintEvent(QPaintEvent* /*event*/) {
         image.setDevicePixelRatio(devicePixelRatioF());
         painter.drawImage(QPoint(a.x, a.y), image);
         paintGuides(painter);
+        paintQuality(painter, static_cast<RenderQuality>(played->quality));
         return;
     }
     const ImageBuffer& frame = m_still->front();
@@ -323,6 +355,9 @@ void PreviewPane::paintEvent(QPaintEvent* /*event*/) {
         painter.drawImage(QPoint(a.x, a.y), image);
     }
     paintGuides(painter);
+    if (frame.pixels != nullptr && m_still->frontTime() >= 0.0) {
+        paintQuality(painter, m_still->frontQuality());
+    }
     m_still->painted();
     // A request the worker could not take goes now, not at the next retry.
     if (m_pending) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QRect>
 #include <QTimer>
 #include <atomic>
 
@@ -10,6 +12,7 @@ class QPainter;
 #include "preview/PreviewPlayback.h"
 #include "preview/PreviewSettings.h"
 #include "preview/VideoArea.h"
+#include "render/RenderModes.h"
 #include "ui/framework/PaneView.h"
 
 namespace pm {
@@ -41,6 +44,11 @@ public:
     bool titleSafeShown() const { return m_titleSafe; }
     // Transparency over a checkerboard ("Show Preview with Alpha").
     bool alphaShown() const { return m_alphaShown; }
+    // The quality indicator, a dot in the frame's top right corner: green when the frame was
+    // drawn from the full pictures, amber from a picture's small proxy while it loads, red when
+    // the frame could not be drawn.
+    QRect qualityDot() const;
+    static QColor qualityColour(RenderQuality quality);
     // Room for a useful picture in the factory layout.
     QSize sizeHint() const override { return {480, 300}; }
     // The time of the frame on screen; negative before the first.
@@ -68,6 +76,7 @@ private:
     void applyOverscan(Overscan mode);
     void showAlpha(bool on);
     void paintGuides(QPainter& painter) const;
+    void paintQuality(QPainter& painter, RenderQuality quality) const;
     // Where a navigation command moves the cursor.
     double navigate(int id) const;
     void retry();

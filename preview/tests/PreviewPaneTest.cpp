@@ -88,6 +88,9 @@ TEST(PreviewPane, ShowsTheFrameAtTheCursorAndFollowsChanges) {
     // Outside the video area the pane's own colour stays.
     const QImage shot = pane.grab().toImage();
     EXPECT_NE(shot.pixelColor(1, 100), QColor(200, 40, 10));
+    // The background alone is drawn in full quality.
+    EXPECT_EQ(shot.pixelColor(pane.qualityDot().center()),
+              PreviewPane::qualityColour(RenderQuality::Full));
 }
 
 TEST(PreviewPane, OverscanAndTitleSafeGuides) {
