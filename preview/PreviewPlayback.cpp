@@ -54,6 +54,15 @@ PreviewPlayback::~PreviewPlayback() {
     stop();
 }
 
+double PreviewPlayback::frameSecondsFor(TickTime displayFrameDuration) {
+    constexpr double kFastest = 1.0 / 60.0;
+    constexpr double kSlowest = 1.0 / 10.0;
+    constexpr double kUsual = 1.0 / 30.0;
+    // A little room for rates such as 59.94 that round either way.
+    const double seconds = ticksToSeconds(displayFrameDuration);
+    return seconds >= kFastest * 0.99 && seconds <= kSlowest * 1.01 ? seconds : kUsual;
+}
+
 double PreviewPlayback::lengthSeconds() const {
     return ticksToSeconds(m_host.context.project().projectLength());
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/TickTime.h"
 #include "preview/FrameRing.h"
 
 namespace pm {
@@ -46,6 +47,12 @@ public:
     void stop();
     bool playing() const { return m_playing; }
     double frameSeconds() const { return m_host.frameSeconds; }
+    // From the next start on.
+    void setFrameSeconds(double seconds) { m_host.frameSeconds = seconds; }
+    // The frame duration playback steps by at least, for the program's time display: its frame
+    // rate when it is a video rate (10 to 60 frames a second), 30 frames a second otherwise (the
+    // display in hundredths of a second, say).
+    static double frameSecondsFor(TickTime displayFrameDuration);
     void setContinuous(bool continuous) { m_continuous = continuous; }
     bool continuous() const { return m_continuous; }
     // A sound snippet at the cursor while it is dragged (not while playing); a drag sounds, an

@@ -210,6 +210,23 @@ TEST(PreviewPane, NavigationMovesTheCursorBySceneAndFrame) {
     EXPECT_EQ(project.current().cursor(), 0.0f);
 }
 
+TEST(PreviewPlayback, StepsNoFinerThanTheTimeDisplaysVideoRate) {
+    const struct {
+        TickTime duration;
+        double seconds;
+    } cases[] = {
+        {900'900, 900'900.0 / kTicksPerSecond},  // 29.97
+        {1'080'000, 0.04},                       // 25
+        {450'000, 1.0 / 60.0},
+        {kTicksPerHundredth, 1.0 / 30.0},  // hundredths of a second are no frame rate
+        {kTicksPerSecond, 1.0 / 30.0},
+        {0, 1.0 / 30.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(PreviewPlayback::frameSecondsFor(c.duration), c.seconds) << c.duration;
+    }
+}
+
 TEST(PreviewPlayback, PlaysToTheEndAndLeavesTheCursorThere) {
     Show show(0.6);
     PreviewPlayback playback(show.host());

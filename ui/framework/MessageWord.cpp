@@ -76,7 +76,10 @@ int MessageMemory::remember(MessageWord message, std::uint32_t flags, int presse
         const int answer = MessageWord::defaultButton(flags).value_or(pressed);
         value = (static_cast<std::uint32_t>(answer) & 0xFFFF) | kKept;
     }
-    m_registry.writeDword(kindKey(message), hex4(message.textId()), value);
+    // A message of no string id (a plug-in's own text) has no name to keep its answer under.
+    if (message.textId() != 0) {
+        m_registry.writeDword(kindKey(message), hex4(message.textId()), value);
+    }
     return static_cast<int>(value & 0xFFFF);
 }
 

@@ -17,6 +17,7 @@
 #include "app/CommandLine.h"
 #include "preview/PreviewPane.h"
 #include "store/StoreKey.h"
+#include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/PaneRegistry.h"
@@ -25,6 +26,7 @@
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/EditorApp.h"
+#include "ui/shell/EditorHostServices.h"
 
 namespace pm::ui {
 
@@ -78,7 +80,11 @@ int runEditor(int argc, char** argv) {
     applySkin(app);
     const CommandLine commandLine = CommandLine::parse(argc, argv);
 
+    // Outlives the application object, whose exporter modules hold on to it until they go.
+    std::optional<EditorHostServices> hostServices;
     EditorApp pm{AppRegistry()};
+    hostServices.emplace(pm.registry());
+    pm.setHostServices(&*hostServices);
     // Start-up reads and writes many settings: the user's file is read once and written once.
     std::optional<AppRegistry::Batch> startBatch;
     startBatch.emplace(pm.registry());
@@ -93,10 +99,15 @@ int runEditor(int argc, char** argv) {
     registerPane(
         cmd::kShowPreview,
         [&pm](const QString& caption, ChangeHubAdaptor& changes, QWidget* parent) -> PaneView* {
-            preview::PreviewPlayback::Host host{pm.context(), &pm.imageCache(),
-                                                &pm.document().sound(),
-                                                [&pm](int state) { pm.setAppState(state); }};
+            preview::PreviewPlayback::Host host{
+                pm.context(), &pm.imageCache(), &pm.document().sound(),
+                [&pm](int state) { pm.setAppState(state); },
+                preview::PreviewPlayback::frameSecondsFor(pm.displayFrameDuration())};
             auto* pane = new preview::PreviewPane(caption, changes, std::move(host), parent);
+            QObject::connect(&changes, &ChangeHubAdaptor::timeDisplayChanged, pane, [&pm, pane] {
+                pane->playback().setFrameSeconds(
+                    preview::PreviewPlayback::frameSecondsFor(pm.displayFrameDuration()));
+            });
             // The pane keeps its preferences with the program's, from now until it goes.
             PreferenceParticipant* participant = pane;
             pm.preferences().attach(PreferenceSlot::PreviewBar, participant);
@@ -109,6 +120,7 @@ int runEditor(int argc, char** argv) {
         });
     CMainFrame frame(document);
     pm.setDialogParent(&frame);
+    hostServices->setMainWindow(&frame);
     AutosaveFiles autosaveFiles(AutosaveFiles::defaultFolder());
     std::string autosaveProblem;
     autosaveFiles.claim(&autosaveProblem);
