@@ -12,9 +12,11 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "core/ProgressReporter.h"
 #include "render/PerfKit.h"
+#include "render/detail/DeclaredSize.h"
 #include "render/detail/JpegReader.h"
 #include "render/detail/TargaReader.h"
 
@@ -336,6 +338,42 @@ bool headerTooLarge(FREE_IMAGE_FORMAT format, FreeImageIO& io, Stream& stream, i
     return true;
 }
 
+// For the formats whose decoder cannot read a header alone, the size the file's first bytes
+// declare: a damaged file may declare one that would take gigabytes before the decoder fails.
+bool declaredTooLarge(FREE_IMAGE_FORMAT format, Stream& stream,
+                      const ImageDecoder::Options& options, ImageDecoder::Result& result) {
+    using Reader = std::optional<detail::DeclaredSize> (*)(const std::uint8_t*, std::size_t);
+    Reader reader = nullptr;
+    switch (format) {
+        case FIF_GIF:
+            reader = &detail::DeclaredSize::gif;
+            break;
+        case FIF_LBM:
+            reader = &detail::DeclaredSize::ilbm;
+            break;
+        case FIF_MNG:
+            reader = &detail::DeclaredSize::mng;
+            break;
+        case FIF_WBMP:
+            reader = &detail::DeclaredSize::wbmp;
+            break;
+        default:
+            return false;
+    }
+    constexpr std::size_t kPrefix = 16 * 1024;
+    std::vector<std::uint8_t> prefix(std::min(kPrefix, stream.size));
+    seekProc(&stream, 0, SEEK_SET);
+    prefix.resize(readProc(prefix.data(), 1, static_cast<unsigned>(prefix.size()), &stream));
+    const std::optional<detail::DeclaredSize> declared = reader(prefix.data(), prefix.size());
+    if (!declared || (declared->width <= options.maxSide && declared->height <= options.maxSide)) {
+        return false;
+    }
+    result.status = Status::TooLarge;
+    result.width = declared->width;
+    result.height = declared->height;
+    return true;
+}
+
 // The whole picture through the image library, in the standard depth of `options.format`; null
 // with the result's status telling why.
 Bitmap readBitmap(FREE_IMAGE_FORMAT format, FreeImageIO& io, Stream& stream, int flags,
@@ -482,7 +520,8 @@ ImageDecoder::Result decodePixels(Stream& stream, std::string_view name, ImageBu
         }
     }
     const int flags = format == FIF_JPEG ? (JPEG_ACCURATE | JPEG_EXIFROTATE) : 0;
-    if (format != FIF_TARGA && headerTooLarge(format, io, stream, flags, options, result)) {
+    if (format != FIF_TARGA && (headerTooLarge(format, io, stream, flags, options, result) ||
+                                declaredTooLarge(format, stream, options, result))) {
         return result;
     }
     Bitmap dib = format == FIF_TARGA ? readTarga(stream, options, result)

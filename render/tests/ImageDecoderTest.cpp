@@ -201,6 +201,62 @@ TEST(ImageDecoderTest, HugeSizeInHeaderIsRefusedBeforeDecoding) {
     }
 }
 
+TEST(ImageDecoderTest, HugeSizeDeclaredWhereTheDecoderReadsNoHeaderAloneIsRefused) {
+    // Small files of the formats whose decoder would take the pixels' memory first. The GIF's
+    // screen is small; its first image is not.
+    using Bytes = std::vector<std::uint8_t>;
+    const Bytes sixty{0x60, 0xea};             // 60000, little-endian
+    const Bytes thirtyBig{0x75, 0x30};         // 30000, big-endian
+    const Bytes wbmpThirty{0x81, 0xea, 0x30};  // 30000, seven bits a byte
+    const auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& p : parts) {
+            all.insert(all.end(), p.begin(), p.end());
+        }
+        return all;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::uint32_t width;
+    } cases[] = {
+        {"big.gif",
+         join({{'G', 'I', 'F', '8', '9', 'a', 10, 0, 10, 0, 0, 0, 0},
+               {0x21, 0xfe, 3, 'h', 'i', '!', 0},  // a comment before the image
+               {0x2c, 0, 0, 0, 0},
+               sixty,
+               sixty,
+               {0, 2, 0, 0x3b}}),
+         60000},
+        {"big.iff",
+         join({{'F', 'O', 'R', 'M', 0,   0,   0, 40, 'I', 'L',
+                'B', 'M', 'B', 'M', 'H', 'D', 0, 0,  0,   20},
+               thirtyBig,
+               thirtyBig,
+               Bytes(16, 0)}),
+         30000},
+        {"big.mng",
+         join({{0x8a, 'M', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 28, 'M', 'H', 'D', 'R', 0, 0},
+               thirtyBig,
+               {0, 0},
+               thirtyBig,
+               Bytes(24, 0)}),
+         30000},
+        {"big.wbmp", join({{0, 0}, wbmpThirty, wbmpThirty, Bytes(16, 0xff)}), 30000},
+    };
+    test::TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        test::writeFile(path, c.bytes);
+        ImageBuffer image;
+        const ImageDecoder::Result r = ImageDecoder::decodeFile(path, &image);
+        EXPECT_EQ(r.status, Status::TooLarge);
+        EXPECT_EQ(r.width, c.width);
+        EXPECT_EQ(image.pixels, nullptr);
+    }
+}
+
 TEST(ImageDecoderTest, PictureWithMisleadingExtensionIsDecodedByContent) {
     test::TempFolder folder;
     const std::string path = folder.file("really-a-png.jpg");
