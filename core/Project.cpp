@@ -430,9 +430,11 @@ bool Project::deleteScene(int index, bool closeGap) {
     if (m_currentId == id) {
         selectScene(index + 1 < sceneCount() ? idAt(index + 1) : index > 0 ? idAt(index - 1) : -1);
     }
-    // Taken out of the table before it is destroyed, so nothing finds it half gone.
+    // Taken out of the table before it is destroyed, so nothing finds it half gone; a frame in
+    // flight on another thread (the preview's) is finished with it first.
     std::unique_ptr<Scene> doomed;
     {
+        RendererGate::EditGuard project(rendererGate());
         const auto lock = lockTableUnpinned(id);
         doomed = std::move(m_table[index].scene);
         m_table.erase(m_table.begin() + index);

@@ -30,7 +30,13 @@ RenderQuality ProjectRenderer::renderScene(int index, double sceneTime, const Im
     if (!scene) {
         return RenderQuality::Failed;
     }
-    SceneRenderer renderer(*scene);
+    return renderScene(*scene, sceneTime, target, fields, yScale, access);
+}
+
+RenderQuality ProjectRenderer::renderScene(Scene& scene, double sceneTime,
+                                           const ImageBuffer& target, FieldMode fields,
+                                           float yScale, PictureAccess access) {
+    SceneRenderer renderer(scene);
     renderer.setBands(m_bands);
     renderer.setLevelBlend(m_levelBlend);
     renderer.setOverscan(m_overscanX, m_overscanY);
@@ -45,6 +51,14 @@ RenderQuality ProjectRenderer::renderFrame(double time, const ImageBuffer& targe
     }
     // Adding a scene closes the project's gate while it changes the table.
     RendererGate::RenderGuard render(m_context.project().rendererGate());
+    if (m_sceneId >= 0) {
+        // A scene deleted since it was chosen leaves the background.
+        if (Scene* scene = m_context.project().sceneById(m_sceneId)) {
+            return renderScene(*scene, time, target, fields, yScale, access);
+        }
+        fillBackground(target, fields);
+        return RenderQuality::Full;
+    }
     const SceneAtTime at = m_context.project().sceneAtTime(time);
     if (at.index < 0) {
         fillBackground(target, fields);

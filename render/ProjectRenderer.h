@@ -9,6 +9,7 @@
 namespace pm {
 
 class ProjectContext;
+class Scene;
 
 // Draws whole project frames: the background alone, one scene, or the two scenes of a transition
 // mixed by the next scene's 12-bit weight.
@@ -35,15 +36,22 @@ public:
         m_overscanY = y;
     }
 
+    // The preview of a scene being edited: frames are that scene's alone, `time` a normalized
+    // time of the scene. -1 (the default) draws the project.
+    void setScene(int id) { m_sceneId = id; }
+
     // Fills the rows of `fields` with the project's background colour.
     void fillBackground(const ImageBuffer& target, FieldMode fields = FieldMode::Frame) const;
 
 private:
+    RenderQuality renderScene(Scene& scene, double sceneTime, const ImageBuffer& target,
+                              FieldMode fields, float yScale, PictureAccess access);
     RenderQuality renderScene(int index, double sceneTime, const ImageBuffer& target,
                               FieldMode fields, float yScale, PictureAccess access);
 
     ProjectContext& m_context;
     int m_bands = 0;
+    int m_sceneId = -1;
     bool m_levelBlend = true;
     double m_overscanX = 0.0;
     double m_overscanY = 0.0;

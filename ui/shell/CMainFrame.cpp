@@ -11,6 +11,7 @@
 #include <QToolBar>
 
 #include "app/CPanZoomApp.h"
+#include "app/EditModes.h"
 #include "core/ProjectContext.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
@@ -47,6 +48,7 @@ constexpr int kPaneGuide = 506;
 constexpr int kProjectEditingGuide = 504;
 
 constexpr int kAppStateIdle = 0;
+constexpr int kAppStatePlaying = 2;
 constexpr int kAppStateExporting = 4;
 
 // Commands that show a check mark while their setting is on.
@@ -241,6 +243,16 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
                        ? CommandState{true, !sceneTime}
                        : CommandState{app.editMode() == CPanZoomApp::kEditScene, sceneTime};
         }
+        case kEditProject:
+        case kEditScene: {
+            const CPanZoomApp& app = m_document.app();
+            const bool playing = app.appState() == kAppStatePlaying;
+            const bool scenes = m_document.context().project().sceneCount() > 0;
+            return id == kEditProject
+                       ? CommandState{!playing, app.editMode() == CPanZoomApp::kEditProject}
+                       : CommandState{!playing && scenes,
+                                      app.editMode() == CPanZoomApp::kEditScene};
+        }
         case kLayoutDefault:
             return CommandState{true, false};
         case kLayoutAdd:
@@ -294,6 +306,12 @@ bool CMainFrame::runCommand(int id) {
             return saveProject(true);
         case kExit:
             close();
+            return true;
+        case kEditProject:
+            EditModes::editProject(m_document.app());
+            return true;
+        case kEditScene:
+            EditModes::editScene(m_document.app());
             return true;
         case kApplyChanges:
             applyChanges();

@@ -228,6 +228,42 @@ TEST(CMainFrame, ExitAndTheModePaneFollowTheApplicationState) {
     EXPECT_TRUE(frame.statusPaneEnabled(1));
 }
 
+TEST(CMainFrame, EditSceneAndEditProjectSwitchTheModeAndAreOffWhilePlaying) {
+    TestEditor editor;
+    CMainFrame frame(editor.doc);
+    Project& project = editor.doc.context().project();
+    while (project.sceneCount() > 0) {
+        ASSERT_TRUE(project.deleteScene(0, true));
+    }
+    editor.app.setEditMode(CPanZoomApp::kEditProject);
+    frame.refreshCommands();
+    EXPECT_FALSE(frame.action(cmd::kEditScene)->isEnabled());  // no scene to edit
+    EXPECT_TRUE(frame.action(cmd::kEditProject)->isChecked());
+
+    test::addScene(editor.doc);
+    test::addScene(editor.doc);
+    project.setCursor(0.75f);  // in the second scene
+    frame.refreshCommands();
+    frame.action(cmd::kEditScene)->trigger();
+    EXPECT_EQ(project.currentSceneId(), project.idAt(1));
+    EXPECT_TRUE(frame.action(cmd::kEditScene)->isChecked());
+    EXPECT_FALSE(frame.action(cmd::kEditProject)->isChecked());
+
+    project.current().setCursor(0.5f);
+    frame.action(cmd::kEditProject)->trigger();
+    EXPECT_EQ(project.currentSceneId(), -1);
+    // Half way through the second scene, in project time.
+    const double second = static_cast<double>(project.startAt(1)) +
+                          0.5 * static_cast<double>(project.lengthOf(project.idAt(1)));
+    EXPECT_NEAR(project.cursor(), second / static_cast<double>(project.projectLength()), 1e-6);
+    EXPECT_TRUE(frame.action(cmd::kEditProject)->isChecked());
+
+    editor.app.setAppState(2);
+    EXPECT_FALSE(frame.action(cmd::kEditScene)->isEnabled());
+    EXPECT_FALSE(frame.action(cmd::kEditProject)->isEnabled());
+    editor.app.setAppState(0);
+}
+
 TEST(CMainFrame, TheTimePaneShowsTheCursorInTheTimeDisplay) {
     TestEditor editor;
     CMainFrame frame(editor.doc);
