@@ -45,6 +45,7 @@ PreviewPane::PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes,
         [this](double time, const ImageBuffer& target) {
             // Set here, on the worker, so that no render reads it while it changes.
             m_renderer->setOverscan(m_cropX, m_cropY);
+            m_renderer->setScene(m_sceneId);
             const RenderQuality quality = renderAt(*m_renderer, m_cache, time, target,
                                                    FieldMode::Frame, 1.0f, PictureAccess::AsLoaded);
             if (m_alphaShown) {
@@ -67,10 +68,16 @@ PreviewPane::PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes,
     m_retry.setInterval(kRetryMs);
     connect(&m_retry, &QTimer::timeout, this, &PreviewPane::retry);
     const auto again = [this] { refresh(); };
-    connect(&changes, &ui::ChangeHubAdaptor::projectReplaced, this, again);
+    // A scene made current is previewed alone: its own times and length.
+    const auto sceneAgain = [this] {
+        m_sceneId = m_context.project().currentSceneId();
+        refresh();
+    };
+    m_sceneId = m_context.project().currentSceneId();
+    connect(&changes, &ui::ChangeHubAdaptor::projectReplaced, this, sceneAgain);
     connect(&changes, &ui::ChangeHubAdaptor::projectChanged, this, again);
     connect(&changes, &ui::ChangeHubAdaptor::sceneChanged, this, again);
-    connect(&changes, &ui::ChangeHubAdaptor::currentSceneChanged, this, again);
+    connect(&changes, &ui::ChangeHubAdaptor::currentSceneChanged, this, sceneAgain);
     connect(&changes, &ui::ChangeHubAdaptor::keysChanged, this, again);
     connect(&changes, &ui::ChangeHubAdaptor::cursorMoved, this, [this](float cursor) {
         refresh();
@@ -155,10 +162,17 @@ bool PreviewPane::runCommand(int id) {
             m_playback->stop();
             m_context.project().current().setCursor(id == ui::cmd::kBegin ? 0.0f : 1.0f);
             return true;
-        case ui::cmd::kNextFrame:
-        case ui::cmd::kPreviousFrame:
         case ui::cmd::kNextScene:
         case ui::cmd::kPreviousScene:
+            m_playback->stop();
+            if (m_context.project().currentSceneId() >= 0) {
+                editNeighbour(id == ui::cmd::kNextScene);
+            } else {
+                m_context.project().setCursor(static_cast<float>(navigate(id)));
+            }
+            return true;
+        case ui::cmd::kNextFrame:
+        case ui::cmd::kPreviousFrame:
             m_playback->stop();
             m_context.project().current().setCursor(static_cast<float>(navigate(id)));
             return true;
@@ -289,7 +303,9 @@ double PreviewPane::shownTime() const {
 double PreviewPane::navigate(int id) const {
     const Project& project = m_context.project();
     const double cursor = project.current().cursor();
-    const double length = ticksToSeconds(project.projectLength());
+    const int scene = project.currentSceneId();
+    const double length =
+        ticksToSeconds(scene >= 0 ? project.lengthOf(scene) : project.projectLength());
     if (id == ui::cmd::kNextFrame || id == ui::cmd::kPreviousFrame) {
         return Navigation::stepFrame(cursor, m_playback->frameSeconds() / length,
                                      id == ui::cmd::kNextFrame);
@@ -300,6 +316,14 @@ double PreviewPane::navigate(int id) const {
                          static_cast<double>(project.projectLength()));
     }
     return Navigation::sceneStart(starts, cursor, id == ui::cmd::kNextScene);
+}
+
+void PreviewPane::editNeighbour(bool next) {
+    Project& project = m_context.project();
+    const int index = project.indexOf(project.currentSceneId()) + (next ? 1 : -1);
+    if (index >= 0 && index < project.sceneCount()) {
+        project.selectScene(project.idAt(index));
+    }
 }
 
 void PreviewPane::refresh() {

@@ -25,8 +25,8 @@ namespace pm::preview {
 
 class StillFrame;
 
-// The "Preview" pane: the project's frame at the cursor, at the pane's size in device pixels,
-// in the project's display aspect. Frames are rendered on a worker of their own and shown as
+// The "Preview" pane: the frame at the cursor of what is edited (the scene being edited, alone,
+// or the whole project), at the pane's size in device pixels, in the project's display aspect. Frames are rendered on a worker of their own and shown as
 // they are, never scaled when painted; while a frame was drawn from a picture's proxy, the pane
 // renders it again every 100 ms until the full picture is in.
 class PreviewPane : public ui::PaneView, public PreferenceParticipant {
@@ -61,7 +61,8 @@ public:
     void applySettings(const PreviewSettings& settings);
 
     // Play (Space) starts and stops, Stop (Esc) stops; Begin, End, the next and previous frame
-    // and scene move the cursor.
+    // and scene move the cursor (while a scene is edited, Next and Previous Scene edit its
+    // neighbour).
     std::optional<ui::CommandState> commandState(int id) const override;
     bool runCommand(int id) override;
 
@@ -79,6 +80,8 @@ private:
     void paintQuality(QPainter& painter, RenderQuality quality) const;
     // Where a navigation command moves the cursor.
     double navigate(int id) const;
+    // While a scene is edited, Next and Previous Scene edit its neighbour.
+    void editNeighbour(bool next);
     void retry();
 
     ProjectContext& m_context;
@@ -98,6 +101,8 @@ private:
     // The crop mode's zoom, read by the still frame's worker.
     std::atomic<double> m_cropX{0.0};
     std::atomic<double> m_cropY{0.0};
+    // The scene edited (previewed alone), or -1 for the project; read by the worker.
+    std::atomic<int> m_sceneId{-1};
 };
 
 }  // namespace pm::preview

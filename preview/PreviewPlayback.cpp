@@ -63,8 +63,19 @@ double PreviewPlayback::frameSecondsFor(TickTime displayFrameDuration) {
     return seconds >= kFastest * 0.99 && seconds <= kSlowest * 1.01 ? seconds : kUsual;
 }
 
+// The current object's: the scene being edited, or the project.
 double PreviewPlayback::lengthSeconds() const {
-    return ticksToSeconds(m_host.context.project().projectLength());
+    const Project& project = m_host.context.project();
+    const int id = project.currentSceneId();
+    return ticksToSeconds(id >= 0 ? project.lengthOf(id) : project.projectLength());
+}
+
+// Where the current object's time 0 lies in the sound: the scene's start, or 0 for the project,
+// from the sound's in point.
+double PreviewPlayback::soundStartSeconds() const {
+    const Project& project = m_host.context.project();
+    const int id = project.currentSceneId();
+    return ticksToSeconds((id >= 0 ? project.startOf(id) : 0) + m_host.sound->inPoint());
 }
 
 bool PreviewPlayback::play(int width, int height) {
@@ -77,6 +88,7 @@ bool PreviewPlayback::play(int width, int height) {
     m_height = height;
     // Before the worker starts: it alone uses the renderer while playing.
     m_renderer->setOverscan(m_cropX, m_cropY);
+    m_renderer->setScene(m_host.context.project().currentSceneId());
     if (m_host.setAppState) {
         m_host.setAppState(kPlaying);
     }
@@ -100,9 +112,8 @@ bool PreviewPlayback::play(int width, int height) {
         stop();
         return false;
     }
-    m_withSound =
-        m_sound && m_host.sound->isPresent() &&
-        m_sound->startPlayback(m_start * length + ticksToSeconds(m_host.sound->inPoint()), true);
+    m_withSound = m_sound && m_host.sound->isPresent() &&
+                  m_sound->startPlayback(m_start * length + soundStartSeconds(), true);
     m_startedAt = std::chrono::steady_clock::now();
     m_playing = true;
     m_shownAny = false;
@@ -117,7 +128,7 @@ void PreviewPlayback::scrub(double cursor) {
     if (m_playing || !m_sound || !m_host.sound->isPresent()) {
         return;
     }
-    m_sound->startScrub(cursor * lengthSeconds() + ticksToSeconds(m_host.sound->inPoint()), true);
+    m_sound->startScrub(cursor * lengthSeconds() + soundStartSeconds(), true);
 }
 
 void PreviewPlayback::setScrubAudio(bool on) {

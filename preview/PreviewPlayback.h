@@ -82,6 +82,7 @@ private:
     void tick();
     double clock() const;
     double lengthSeconds() const;
+    double soundStartSeconds() const;
 
     Host m_host;
     std::unique_ptr<ProjectRenderer> m_renderer;

@@ -227,6 +227,37 @@ TEST(PreviewPlayback, StepsNoFinerThanTheTimeDisplaysVideoRate) {
     }
 }
 
+TEST(PreviewPane, AnEditedSceneIsNavigatedAndPlayedOnItsOwnTimes) {
+    Show show(2.0);
+    Project& project = show.context.project();
+    project.insertSceneAt(project.projectLength(), "", kTicksPerSecond / 2);
+    ASSERT_EQ(project.sceneCount(), 2);
+    ui::ChangeHubAdaptor changes(show.context);
+    PreviewPane pane("Preview", changes, show.host());
+    project.setCursor(0.25f);
+    project.selectScene(project.idAt(1));
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kNextFrame));
+    EXPECT_NEAR(project.current().cursor(), (1.0 / 30.0) / 0.5, 1e-6);  // a frame of 0.5 s
+    // Previous and Next Scene edit the neighbours.
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviousScene));
+    EXPECT_EQ(project.currentSceneId(), project.idAt(0));
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviousScene));  // none before the first
+    EXPECT_EQ(project.currentSceneId(), project.idAt(0));
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kNextScene));
+    EXPECT_EQ(project.currentSceneId(), project.idAt(1));
+
+    // Playing the half-second scene ends at its end, with the project's cursor left alone.
+    PreviewPlayback& playback = pane.playback();
+    bool stopped = false;
+    QObject::connect(&playback, &PreviewPlayback::stopped, [&] { stopped = true; });
+    ASSERT_TRUE(playback.play(64, 48));
+    ASSERT_TRUE(waitFor([&] { return stopped; }));
+    EXPECT_EQ(project.current().cursor(), 1.0f);
+    EXPECT_EQ(project.cursor(), 0.25f);
+    // No finer than a 30th of a second over half a second (the project's 2.5 s would give more).
+    EXPECT_LE(playback.framesShown(), 16);
+}
+
 TEST(PreviewPlayback, PlaysToTheEndAndLeavesTheCursorThere) {
     Show show(0.6);
     PreviewPlayback playback(show.host());
