@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "app/CPanZoomApp.h"
 #include "core/ProjectContext.h"
@@ -66,18 +68,27 @@ void CMainFrame::createStatusBar() {
         m_statusPanes.push_back(label);
     }
     m_bars.emplace(cmd::kShowStatusBar, statusBar());
-    // The time reference's menu on its icon pane; typing a time on the time pane.
+    // The time reference's menu on its icon pane, the mode's on the mode pane; typing a time on
+    // the time pane.
     m_statusPanes[kTimeReferencePane]->installEventFilter(this);
     m_statusPanes[kTimePane]->installEventFilter(this);
+    m_statusPanes[kModePane]->installEventFilter(this);
     m_statusPanes[kTimePane]->setToolTip(tr("Click to move the cursor to a time you type"));
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
-        if (watched == m_statusPanes[kTimeReferencePane]) {
+        // "Taskbar Time" on the time reference's pane, "Taskbar Mode" on the mode's.
+        const bool timeMenu = watched == m_statusPanes[kTimeReferencePane];
+        if (timeMenu || watched == m_statusPanes[kModePane]) {
             QMenu menu(this);
-            menu.addAction(action(cmd::kProjectTime));
-            menu.addAction(action(cmd::kSceneTime));
+            static constexpr std::array kTimeItems{cmd::kProjectTime, cmd::kSceneTime};
+            static constexpr std::array kModeItems{cmd::kPlay, cmd::kStop, cmd::kEditProject,
+                                                   cmd::kEditScene};
+            for (const int id : timeMenu ? std::vector<int>(kTimeItems.begin(), kTimeItems.end())
+                                         : std::vector<int>(kModeItems.begin(), kModeItems.end())) {
+                menu.addAction(action(id));
+            }
             refreshCommands();
             menu.exec(QCursor::pos());
             return true;
