@@ -237,6 +237,7 @@ PreviewSettings PreviewPane::settings() const {
 void PreviewPane::applySettings(const PreviewSettings& s) {
     m_titleSafePercent = s.titleSafePercent;
     m_updateGui = s.updateGui;
+    changes().setViewsFollowPlayback(m_updateGui);
     m_titleSafe = s.titleSafe;
     m_playback->setContinuous(s.continuous);
     m_playback->setScrubAudio(s.scrubAudio);

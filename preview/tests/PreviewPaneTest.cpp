@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include "app/CPanZoomApp.h"
 #include "core/ProjectContext.h"
 #include "core/TickTime.h"
 #include "document/ProjectDocument.h"
@@ -256,6 +257,33 @@ TEST(PreviewPane, AnEditedSceneIsNavigatedAndPlayedOnItsOwnTimes) {
     EXPECT_EQ(project.cursor(), 0.25f);
     // No finer than a 30th of a second over half a second (the project's 2.5 s would give more).
     EXPECT_LE(playback.framesShown(), 16);
+}
+
+TEST(PreviewPane, WithoutUpdateGuiTheViewsCatchUpWhenPlaybackEnds) {
+    Show show(2.0);
+    Project& project = show.context.project();
+    ui::ChangeHubAdaptor changes(show.context);
+    PreviewPane pane("Preview", changes, show.host());
+    std::vector<float> followed;
+    QObject::connect(&changes, &ui::ChangeHubAdaptor::viewCursorMoved,
+                     [&](float time) { followed.push_back(time); });
+    PreviewSettings settings = pane.settings();
+    settings.updateGui = false;
+    pane.applySettings(settings);
+    project.setCursor(0.1f);  // idle: the views follow
+    show.context.notify(kChangeAppState, 2);
+    project.setCursor(0.2f);
+    project.setCursor(0.3f);
+    EXPECT_EQ(followed, std::vector<float>{0.1f});
+    show.context.notify(kChangeAppState, 0);
+    EXPECT_EQ(followed, (std::vector<float>{0.1f, 0.3f}));  // once, where playback stopped
+
+    settings.updateGui = true;
+    pane.applySettings(settings);
+    show.context.notify(kChangeAppState, 2);
+    project.setCursor(0.4f);
+    show.context.notify(kChangeAppState, 0);
+    EXPECT_EQ(followed, (std::vector<float>{0.1f, 0.3f, 0.4f}));
 }
 
 TEST(PreviewPlayback, PlaysToTheEndAndLeavesTheCursorThere) {

@@ -5,6 +5,15 @@
 
 namespace pm::ui {
 
+namespace {
+
+// The application states that play (2 and 3).
+bool playingState(ChangeArgument state) {
+    return state == 2 || state == 3;
+}
+
+}  // namespace
+
 ChangeHubAdaptor::ChangeHubAdaptor(ProjectContext& context, QObject* parent)
     : QObject(parent), m_context(context) {
     m_context.addListener(this);
@@ -28,10 +37,17 @@ std::int32_t ChangeHubAdaptor::onChange(std::uint32_t code, ChangeArgument argum
         case kChangeCurrentScene:
             emit currentSceneChanged();
             break;
-        case kChangeCursor:
+        case kChangeCursor: {
             // The argument is the address of the new normalized time, valid during the broadcast.
-            emit cursorMoved(argument != 0 ? *reinterpret_cast<const float*>(argument) : 0.0f);
+            const float time = argument != 0 ? *reinterpret_cast<const float*>(argument) : 0.0f;
+            emit cursorMoved(time);
+            if (m_playing && !m_viewsFollowPlayback) {
+                m_viewsBehind = true;
+            } else {
+                emit viewCursorMoved(time);
+            }
             break;
+        }
         case kChangeKeyValues:
         case kChangeKeyTangents:
         case kChangeKeys:
@@ -42,7 +58,12 @@ std::int32_t ChangeHubAdaptor::onChange(std::uint32_t code, ChangeArgument argum
             emit markersChanged();
             break;
         case kChangeAppState:
+            m_playing = playingState(argument);
             emit appStateChanged(static_cast<int>(argument));
+            if (!m_playing && m_viewsBehind) {
+                m_viewsBehind = false;
+                emit viewCursorMoved(m_context.project().current().cursor());
+            }
             break;
         case kChangeEditMode:
             emit editModeChanged(static_cast<int>(argument));

@@ -27,6 +27,10 @@ signals:
     void sceneChanged();
     void currentSceneChanged();
     void cursorMoved(float time);
+    // The cursor as the editing views (the configuration pages, the workspace, the timeline)
+    // follow it: every move, except while playing when they are not to follow playback; those
+    // then get the cursor once when playback ends.
+    void viewCursorMoved(float time);
     // `parameters` is the bit mask of the motion parameters whose keys changed.
     void keysChanged(unsigned parameters);
     void markersChanged();
@@ -38,10 +42,18 @@ signals:
     // After every broadcast, whatever it was: commands refresh their states.
     void changed();
 
+public:
+    // The preview's "keep the panes updated during playback" (on unless told otherwise).
+    void setViewsFollowPlayback(bool follow) { m_viewsFollowPlayback = follow; }
+    bool viewsFollowPlayback() const { return m_viewsFollowPlayback; }
+
 private:
     std::int32_t onChange(std::uint32_t code, ChangeArgument argument) override;
 
     ProjectContext& m_context;
+    bool m_viewsFollowPlayback = true;
+    bool m_playing = false;
+    bool m_viewsBehind = false;
 };
 
 }  // namespace pm::ui
