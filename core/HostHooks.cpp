@@ -13,7 +13,8 @@ void HostHooks::showUndoNames(const std::optional<std::string>&,
 
 void HostHooks::setDocumentPath(const std::string&) {}
 
-std::int32_t HostHooks::askForMissingImage(const std::string&, std::string& path) {
+std::int32_t HostHooks::askForMissingImage(const std::string&, const std::string&,
+                                           std::string& path) {
     path.clear();
     return 0;
 }
@@ -24,7 +25,8 @@ std::int32_t HostHooks::searchForMissingFile(std::string&) {
 
 void HostHooks::forgetSearchFolder() {}
 
-std::int32_t HostHooks::askForMissingSound(const std::string&, std::string& path) {
+std::int32_t HostHooks::askForMissingSound(const std::string&, const std::string&,
+                                           std::string& path) {
     path.clear();
     return 0;
 }

@@ -22,15 +22,18 @@ public:
     virtual void showUndoNames(const std::optional<std::string>& undo,
                                const std::optional<std::string>& redo);
     virtual void setDocumentPath(const std::string& path);
-    // Asks the user for a missing picture. `path` holds the old path on entry and the user's
-    // choice on return; empty means the user gave up.
-    virtual std::int32_t askForMissingImage(const std::string& shownPath, std::string& path);
+    // Asks the user for a missing picture. `reason` says why the last try failed (empty when
+    // unknown). `path` holds the old path on entry and the user's choice on return; empty means
+    // the user gave up.
+    virtual std::int32_t askForMissingImage(const std::string& shownPath, const std::string& reason,
+                                            std::string& path);
     // Looks for a missing file somewhere likely; non-zero when `path` now holds a path worth
     // trying.
     virtual std::int32_t searchForMissingFile(std::string& path);
     virtual void forgetSearchFolder();
     // As askForMissingImage, for the sound file.
-    virtual std::int32_t askForMissingSound(const std::string& shownPath, std::string& path);
+    virtual std::int32_t askForMissingSound(const std::string& shownPath, const std::string& reason,
+                                            std::string& path);
 };
 
 }  // namespace pm

@@ -582,8 +582,11 @@ bool ProjectLoader::locate(Scene& scene, std::string path) {
                 break;
             }
         }
+        // Each question tells the reason of the try just failed.
+        const std::string reason = errors.text();
+        errors.clear();
         std::string answer = path;
-        hooks.askForMissingImage(path, answer);
+        hooks.askForMissingImage(path, reason, answer);
         path = std::move(answer);
     }
     // The failed attempts leave no message behind, but the reason of the last is kept.
@@ -679,12 +682,13 @@ void ProjectLoader::loadSound(StoreKey& root) {
     }
     std::string path = name;
     while (!opened && !path.empty()) {
-        if (sound.open(path).ok()) {
+        const AudioStatus status = sound.open(path);
+        if (status.ok()) {
             opened = true;
             break;
         }
         std::string answer = path;
-        m_parts.context.hooks().askForMissingSound(path, answer);
+        m_parts.context.hooks().askForMissingSound(path, status.text, answer);
         path = std::move(answer);
     }
     if (opened) {

@@ -9,12 +9,12 @@
 #include "core/ErrorInfo.h"
 #include "core/ProgressReporter.h"
 #include "core/ProjectContext.h"
+#include "document/detail/ProjectFileParts.h"
+#include "document/detail/ProjectSaver.h"
 #include "render/SceneImage.h"
 #include "store/FileStorage.h"
 #include "store/MemoryStorage.h"
 #include "store/StoreKey.h"
-#include "document/detail/ProjectFileParts.h"
-#include "document/detail/ProjectSaver.h"
 
 namespace pm {
 namespace {
@@ -310,8 +310,11 @@ TEST_F(ProjectFileTest, AMissingSoundIsAskedForAndGivingUpLeavesNoSound) {
     struct SoundHooks : HostHooks {
         std::string answer;
         int asked = 0;
-        std::int32_t askForMissingSound(const std::string&, std::string& path) override {
+        std::vector<std::string> reasons;
+        std::int32_t askForMissingSound(const std::string&, const std::string& reason,
+                                        std::string& path) override {
             ++asked;
+            reasons.push_back(reason);
             path = answer;
             answer.clear();
             return 1;
@@ -331,6 +334,14 @@ TEST_F(ProjectFileTest, AMissingSoundIsAskedForAndGivingUpLeavesNoSound) {
     // The project opens; the record says which sound was lost.
     EXPECT_EQ(other.context().errors().code(), 6218u);
     EXPECT_NE(other.context().errors().text().find("tune.wav"), std::string::npos);
+    // A file that is there but holds no sound is asked for with what is wrong with it.
+    test::writeFile(sound, std::vector<std::uint8_t>(100, 0x5a));
+    other.context().errors().clear();
+    ASSERT_TRUE(other.open(path));
+    ASSERT_EQ(hooks.reasons.size(), 3u);
+    EXPECT_FALSE(hooks.reasons[0].empty());
+    EXPECT_FALSE(hooks.reasons[2].empty());
+    EXPECT_NE(hooks.reasons[2], hooks.reasons[0]) << hooks.reasons[2];
     other.context().setHooks(nullptr);
 }
 

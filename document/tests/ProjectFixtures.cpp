@@ -113,7 +113,8 @@ std::uint32_t pixelOf(Scene& scene, int x, int y) {
     return value;
 }
 
-std::int32_t ShellLikeHooks::askForMissingImage(const std::string& shownPath, std::string& path) {
+std::int32_t ShellLikeHooks::askForMissingImage(const std::string& shownPath, const std::string&,
+                                                std::string& path) {
     ++asked;
     shown.push_back(shownPath);
     if (answerFolder.empty()) {

@@ -9,8 +9,8 @@
 #include "core/HostHooks.h"
 #include "core/KeyframeDesc.h"
 #include "core/TickTime.h"
-#include "render/tests/PictureFiles.h"
 #include "document/ProjectDocument.h"
+#include "render/tests/PictureFiles.h"
 
 namespace pm {
 class Scene;
@@ -54,7 +54,8 @@ public:
     int forgotten = 0;
     std::vector<std::string> shown;
 
-    std::int32_t askForMissingImage(const std::string& shownPath, std::string& path) override;
+    std::int32_t askForMissingImage(const std::string& shownPath, const std::string& reason,
+                                    std::string& path) override;
     std::int32_t searchForMissingFile(std::string& path) override;
     void forgetSearchFolder() override;
 

@@ -15,17 +15,19 @@ void EditorApp::setMissingFileAsker(MissingFileAsker asker) {
         m_ask = std::move(asker);
         return;
     }
-    m_ask = [this](MissingFileDialog::Kind kind, const QString& path, bool searchSameFolder) {
-        return askWithDialog(kind, path, searchSameFolder);
+    m_ask = [this](MissingFileDialog::Kind kind, const QString& path, const QString& reason,
+                   bool searchSameFolder) {
+        return askWithDialog(kind, path, reason, searchSameFolder);
     };
 }
 
 EditorApp::MissingFileAnswer EditorApp::askWithDialog(MissingFileDialog::Kind kind,
-                                                      const QString& path, bool searchSameFolder) {
+                                                      const QString& path, const QString& reason,
+                                                      bool searchSameFolder) {
     const FileKind& files = kind == MissingFileDialog::Kind::Picture ? kPictureFiles : kSoundFiles;
     QWidget* parent = m_parent.data();
     MissingFileDialog dialog(
-        kind, path, searchSameFolder,
+        kind, path, reason, searchSameFolder,
         [this, parent, &files](const QString& shown) {
             return chooseFileToOpen(parent, folders(), files, QObject::tr("Open"), shown);
         },
@@ -34,10 +36,11 @@ EditorApp::MissingFileAnswer EditorApp::askWithDialog(MissingFileDialog::Kind ki
     return {dialog.answer(), dialog.searchSameFolder()};
 }
 
-std::int32_t EditorApp::askForMissingImage(const std::string& shownPath, std::string& path) {
+std::int32_t EditorApp::askForMissingImage(const std::string& shownPath, const std::string& reason,
+                                           std::string& path) {
     const MissingFileAnswer answer =
         m_ask(MissingFileDialog::Kind::Picture, QString::fromStdString(shownPath),
-              settings().replaceAutoCheck);
+              QString::fromStdString(reason), settings().replaceAutoCheck);
     // Both buttons keep the box's state as the preference.
     setReplaceAutoCheck(answer.searchSameFolder);
     path = answer.path.toStdString();
@@ -47,9 +50,11 @@ std::int32_t EditorApp::askForMissingImage(const std::string& shownPath, std::st
     return path.empty() ? 0 : 1;
 }
 
-std::int32_t EditorApp::askForMissingSound(const std::string& shownPath, std::string& path) {
+std::int32_t EditorApp::askForMissingSound(const std::string& shownPath, const std::string& reason,
+                                           std::string& path) {
     const MissingFileAnswer answer =
-        m_ask(MissingFileDialog::Kind::Sound, QString::fromStdString(shownPath), false);
+        m_ask(MissingFileDialog::Kind::Sound, QString::fromStdString(shownPath),
+              QString::fromStdString(reason), false);
     path = answer.path.toStdString();
     return path.empty() ? 0 : 1;
 }

@@ -21,8 +21,9 @@ public:
         bool searchSameFolder = false;
     };
     // Asks the user about one missing file; the dialog unless replaced (tests).
-    using MissingFileAsker = std::function<MissingFileAnswer(
-        MissingFileDialog::Kind kind, const QString& path, bool searchSameFolder)>;
+    using MissingFileAsker =
+        std::function<MissingFileAnswer(MissingFileDialog::Kind kind, const QString& path,
+                                        const QString& reason, bool searchSameFolder)>;
 
     explicit EditorApp(AppRegistry registry);
 
@@ -30,12 +31,14 @@ public:
     void setDialogParent(QWidget* parent) { m_parent = parent; }
     void setMissingFileAsker(MissingFileAsker asker);
 
-    std::int32_t askForMissingImage(const std::string& shownPath, std::string& path) override;
-    std::int32_t askForMissingSound(const std::string& shownPath, std::string& path) override;
+    std::int32_t askForMissingImage(const std::string& shownPath, const std::string& reason,
+                                    std::string& path) override;
+    std::int32_t askForMissingSound(const std::string& shownPath, const std::string& reason,
+                                    std::string& path) override;
 
 private:
     MissingFileAnswer askWithDialog(MissingFileDialog::Kind kind, const QString& path,
-                                    bool searchSameFolder);
+                                    const QString& reason, bool searchSameFolder);
 
     QPointer<QWidget> m_parent;
     MissingFileAsker m_ask;

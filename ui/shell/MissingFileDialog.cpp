@@ -10,11 +10,18 @@
 
 namespace pm::ui {
 
-MissingFileDialog::MissingFileDialog(Kind kind, const QString& path, bool searchSameFolder,
-                                     Browser browse, QWidget* parent)
+MissingFileDialog::MissingFileDialog(Kind kind, const QString& path, const QString& reason,
+                                     bool searchSameFolder, Browser browse, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(tr("Could not find or open file"));
     auto* layout = new QVBoxLayout(this);
+    // A file that is there but cannot be read is not "missing": say what is wrong with it.
+    if (!reason.trimmed().isEmpty()) {
+        m_reason = new QLabel(reason.trimmed(), this);
+        m_reason->setWordWrap(true);
+        m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(m_reason);
+    }
     layout->addWidget(new QLabel(tr("Please browse to missing file:"), this));
     auto* row = new QHBoxLayout;
     m_path = new QLineEdit(path, this);

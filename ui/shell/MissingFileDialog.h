@@ -4,6 +4,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -20,8 +21,9 @@ public:
     // Chooses a file for "...", starting from the path shown; empty when the user cancels.
     using Browser = std::function<QString(const QString& shown)>;
 
-    MissingFileDialog(Kind kind, const QString& path, bool searchSameFolder, Browser browse,
-                      QWidget* parent = nullptr);
+    // `reason` (shown when not empty) says what went wrong with the file.
+    MissingFileDialog(Kind kind, const QString& path, const QString& reason, bool searchSameFolder,
+                      Browser browse, QWidget* parent = nullptr);
 
     // The path to try; empty when the user gave up on the file.
     QString answer() const { return m_answer; }
@@ -31,10 +33,13 @@ public:
     QPushButton* retryButton() const { return m_retry; }
     QPushButton* giveUpButton() const { return m_giveUp; }
     QPushButton* browseButton() const { return m_browse; }
+    // Null without a reason.
+    QLabel* reasonLabel() const { return m_reason; }
     // Null for a sound.
     QCheckBox* searchBox() const { return m_search; }
 
 private:
+    QLabel* m_reason = nullptr;
     QLineEdit* m_path = nullptr;
     QPushButton* m_browse = nullptr;
     QCheckBox* m_search = nullptr;

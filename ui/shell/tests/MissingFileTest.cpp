@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
@@ -20,11 +21,12 @@ namespace fs = std::filesystem;
 using Kind = MissingFileDialog::Kind;
 
 TEST(MissingFileDialog, BrowseRetryAndGiveUp) {
-    MissingFileDialog picture(Kind::Picture, "/gone/a.jpg", true, [](const QString& shown) {
+    MissingFileDialog picture(Kind::Picture, "/gone/a.jpg", "", true, [](const QString& shown) {
         EXPECT_EQ(shown, "/gone/a.jpg");
         return QString("/found/a.jpg");
     });
     EXPECT_EQ(picture.windowTitle(), "Could not find or open file");
+    EXPECT_EQ(picture.reasonLabel(), nullptr);
     ASSERT_NE(picture.searchBox(), nullptr);
     EXPECT_TRUE(picture.searchBox()->isChecked());
     EXPECT_EQ(picture.giveUpButton()->text(), "&Use Default Image");
@@ -36,7 +38,10 @@ TEST(MissingFileDialog, BrowseRetryAndGiveUp) {
     EXPECT_TRUE(picture.searchSameFolder());
 
     // A sound has no folder search; giving up answers with no path, as Escape does.
-    MissingFileDialog sound(Kind::Sound, "/gone/a.wav", true, nullptr);
+    MissingFileDialog sound(Kind::Sound, "/gone/a.wav", "It holds no sound that can be played.",
+                            true, nullptr);
+    ASSERT_NE(sound.reasonLabel(), nullptr);
+    EXPECT_EQ(sound.reasonLabel()->text(), "It holds no sound that can be played.");
     EXPECT_EQ(sound.searchBox(), nullptr);
     EXPECT_FALSE(sound.searchSameFolder());
     EXPECT_EQ(sound.giveUpButton()->text(), "&Don't Use Audio");
@@ -90,8 +95,10 @@ TEST(MissingFile, ALocatedPictureLeadsToTheOthersWhenTheUserAsks) {
         test::TestEditor editor;
         MovedPictures moved(editor);
         int asked = 0;
-        editor.app.setMissingFileAsker([&](Kind kind, const QString& path, bool) {
+        editor.app.setMissingFileAsker([&](Kind kind, const QString& path, const QString& reason,
+                                           bool) {
             EXPECT_EQ(kind, Kind::Picture);
+            EXPECT_FALSE(reason.isEmpty());
             ++asked;
             const QString leaf = QString::fromStdString(fs::path(path.toStdString()).filename());
             return EditorApp::MissingFileAnswer{
@@ -110,7 +117,7 @@ TEST(MissingFile, GivingUpShowsTheBuiltInPictureAndTheProjectStillOpens) {
     test::TestEditor editor;
     MovedPictures moved(editor);
     int asked = 0;
-    editor.app.setMissingFileAsker([&](Kind, const QString&, bool) {
+    editor.app.setMissingFileAsker([&](Kind, const QString&, const QString&, bool) {
         ++asked;
         return EditorApp::MissingFileAnswer{};
     });
