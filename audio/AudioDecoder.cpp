@@ -76,10 +76,17 @@ const Module& module() {
 
 }  // namespace
 
-AudioDecoder::AudioDecoder() {
-    if (const Module& m = module(); m.create != nullptr) {
-        m_backend.reset(m.create());
+// The module (and the many libraries behind it) loads at the first sound opened, not with the
+// first decoder made: a program start that opens no sound never pays for it.
+AudioDecoder::AudioDecoder() = default;
+
+bool AudioDecoder::ensureBackend() {
+    if (!m_backend) {
+        if (const Module& m = module(); m.create != nullptr) {
+            m_backend.reset(m.create());
+        }
     }
+    return m_backend != nullptr;
 }
 
 AudioDecoder::~AudioDecoder() = default;
@@ -89,13 +96,13 @@ std::string AudioDecoder::moduleProblem() {
 }
 
 AudioStatus AudioDecoder::open(const std::string& path) {
-    return m_backend ? m_backend->open(path) : soundLoadFailed(path, moduleProblem());
+    return ensureBackend() ? m_backend->open(path) : soundLoadFailed(path, moduleProblem());
 }
 
 AudioStatus AudioDecoder::openMemory(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
                                      const std::string& name) {
-    return m_backend ? m_backend->openMemory(std::move(bytes), name)
-                     : soundLoadFailed(name, moduleProblem());
+    return ensureBackend() ? m_backend->openMemory(std::move(bytes), name)
+                           : soundLoadFailed(name, moduleProblem());
 }
 
 void AudioDecoder::close() {

@@ -53,6 +53,8 @@ public:
     static std::string moduleProblem();
 
 private:
+    bool ensureBackend();
+
     std::unique_ptr<detail::DecoderBackend> m_backend;
 };
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -499,18 +500,26 @@ bool SceneImage::upToDate(const Source& source, bool force) const {
     return same && isLoaded() && !preparationPending() && atBudgetSize();
 }
 
+const SceneImage::Built* SceneImage::sharedDefault(bool wait) {
+    static const std::shared_future<Built> shared = std::async(std::launch::async, [] {
+                                                        Built b;
+                                                        b.levels[0] = DefaultPicture::image();
+                                                        b.decodedWidth = DefaultPicture::kWidth;
+                                                        b.decodedHeight = DefaultPicture::kHeight;
+                                                        ErrorInfo scratch;
+                                                        buildLevels(b, MipSchedule(1), scratch);
+                                                        buildProxy(b, ImagePrepSettings{}, scratch);
+                                                        return b;
+                                                    }).share();
+    return wait ? &shared.get() : nullptr;
+}
+
+void SceneImage::prepareDefaultPicture() {
+    sharedDefault(false);
+}
+
 void SceneImage::publishSharedDefault(const Source& source, std::uint32_t prepCount) {
-    static const Built shared = [] {
-        Built b;
-        b.levels[0] = DefaultPicture::image();
-        b.decodedWidth = DefaultPicture::kWidth;
-        b.decodedHeight = DefaultPicture::kHeight;
-        ErrorInfo scratch;
-        buildLevels(b, MipSchedule(1), scratch);
-        buildProxy(b, ImagePrepSettings{}, scratch);
-        return b;
-    }();
-    Built copy = shared;
+    Built copy = *sharedDefault(true);
     {
         WriteGuard guard(*this);
         publishLocked(std::move(copy), source, prepCount);

@@ -175,6 +175,9 @@ public:
     // Area averaging into another size of the same format, on two processors when the picture
     // is large; the result is that of a single pass.
     static PixelStatus resample(const ImageBuffer& destination, const ImageBuffer& source);
+    // Starts making the built-in picture's levels and proxy on a thread of their own, so that a
+    // program start has them ready by its first scene without waiting for them.
+    static void prepareDefaultPicture();
 
 private:
     // What the pixels come from, what one load builds, the plan of a load and the reader
@@ -188,6 +191,9 @@ private:
     // The steps of a load: decide, plan, decode, build, publish.
     bool upToDate(const Source& source, bool force) const;
     void publishSharedDefault(const Source& source, std::uint32_t prepCount);
+    // The built-in picture's levels and proxy, made once (on a thread of their own) for every
+    // scene that shows it. Without `wait` only starts making them, and gives null.
+    static const Built* sharedDefault(bool wait);
     void planLoad(LoadPlan& plan, const Source& source, unsigned flags) const;
     bool decodeInto(Built& built, LoadPlan& plan, const Source& source, ProgressReporter* progress,
                     ErrorInfo& errors);

@@ -16,6 +16,7 @@
 #include "app/AutosaveFiles.h"
 #include "app/CommandLine.h"
 #include "preview/PreviewPane.h"
+#include "render/SceneImage.h"
 #include "store/StoreKey.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
@@ -74,6 +75,8 @@ int runEditor(int argc, char** argv) {
             stderr);
         return 1;
     }
+    // The built-in picture's copies are made while Qt starts: the first project needs them.
+    SceneImage::prepareDefaultPicture();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pictomove");
     QApplication::setOrganizationName("Korvane");
