@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "app/AppRegistry.h"
 #include "app/CPanZoomApp.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/ProgressWindow.h"
@@ -30,6 +31,8 @@ bool CMainFrame::openProject(const QString& path) {
 }
 
 bool CMainFrame::openChecked(const QString& path) {
+    // The settings an open touches (the recent list, remembered folders) reach the file once.
+    const AppRegistry::Batch batch(m_document.app().registry());
     const QString absolute = QFileInfo(path).absoluteFilePath();
     QString error;
     if (!m_document.open(absolute, &error)) {
