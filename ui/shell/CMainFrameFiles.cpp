@@ -89,6 +89,7 @@ bool CMainFrame::saveProject(bool askForName) {
         }
     }
     QString error;
+    const AppRegistry::Batch batch(m_document.app().registry());
     ProgressWindow progress(this);
     progress.setShowDelay(std::chrono::milliseconds(500));
     if (!m_document.saveAs(path, &error, &progress)) {
