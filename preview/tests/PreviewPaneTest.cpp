@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include "app/CPanZoomApp.h"
+#include "core/ErrorInfo.h"
 #include "core/ProjectContext.h"
 #include "core/TickTime.h"
 #include "document/ProjectDocument.h"
@@ -92,6 +94,40 @@ TEST(PreviewPane, ShowsTheFrameAtTheCursorAndFollowsChanges) {
     // The background alone is drawn in full quality.
     EXPECT_EQ(shot.pixelColor(pane.qualityDot().center()),
               PreviewPane::qualityColour(RenderQuality::Full));
+}
+
+TEST(PreviewPane, TheQualityDotIsAmberWhileAPictureShowsFromItsProxy) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("picture.png");
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(30, 90, 200));
+    ASSERT_TRUE(picture.save(file));
+    ProjectDocument document;
+    ProjectContext& context = document.context();
+    Project& project = context.project();
+    while (project.sceneCount() > 0) {
+        ASSERT_TRUE(project.deleteScene(0, true));
+    }
+    ASSERT_GE(project.insertSceneAt(0, file.toStdString(), 2 * kTicksPerSecond), 0);
+    ui::ChangeHubAdaptor changes(context);
+    PreviewPane pane("Preview", changes, PreviewPlayback::Host{context, nullptr, nullptr, {}});
+    pane.resize(400, 300);
+    pane.show();
+    const auto dotIs = [&](RenderQuality quality) {
+        return waitFor([&] {
+            return pane.grab().toImage().pixelColor(pane.qualityDot().center()) ==
+                   PreviewPane::qualityColour(quality);
+        });
+    };
+    ASSERT_TRUE(dotIs(RenderQuality::Full));
+    // Without its full picture the scene is drawn from the proxy (nothing loads it here).
+    project.sceneAt(0)->picture().unload();
+    context.notify(kChangeProject, 0);
+    ASSERT_TRUE(dotIs(RenderQuality::Proxy));
+    // Once the picture is back, the pane's own retries draw it in full.
+    ErrorInfo errors;
+    ASSERT_TRUE(project.sceneAt(0)->picture().load(file.toStdString(), nullptr, errors));
+    EXPECT_TRUE(dotIs(RenderQuality::Full));
 }
 
 TEST(PreviewPane, OverscanAndTitleSafeGuides) {
