@@ -12,8 +12,10 @@ namespace pm {
 
 class ProgressReporter;
 
-// Turns picture files (or the bytes of one held in memory) into pixel buffers through FreeImage.
-// Safe to use from several threads at once on different pictures.
+// Turns picture files (or the bytes of one held in memory) into pixel buffers: through FreeImage,
+// except JPEG and TGA, which readers of our own decode. A damaged file fails with a status; sizes
+// beyond the limit are refused from the header, before the pixels take memory. Safe to use from
+// several threads at once on different pictures.
 class ImageDecoder {
 public:
     enum class Status {
