@@ -26,9 +26,10 @@ namespace pm::preview {
 class StillFrame;
 
 // The "Preview" pane: the frame at the cursor of what is edited (the scene being edited, alone,
-// or the whole project), at the pane's size in device pixels, in the project's display aspect. Frames are rendered on a worker of their own and shown as
-// they are, never scaled when painted; while a frame was drawn from a picture's proxy, the pane
-// renders it again every 100 ms until the full picture is in.
+// or the whole project), at the pane's size in device pixels, in the project's display aspect.
+// Frames are rendered on a worker of their own and shown as they are, never scaled when painted;
+// while a frame was drawn from a picture's proxy, the pane renders it again every 100 ms until the
+// full picture is in.
 class PreviewPane : public ui::PaneView, public PreferenceParticipant {
     Q_OBJECT
 public:
