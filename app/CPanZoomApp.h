@@ -57,6 +57,13 @@ public:
     static constexpr int kEditProject = 0;
     static constexpr int kEditScene = 1;
 
+    // Application states (appState): idle, playing (2 and 3, the preview's two ways of playing),
+    // exporting.
+    static constexpr int kStateIdle = 0;
+    static constexpr int kStatePlaying = 2;
+    static constexpr int kStateExporting = 4;
+    static bool isPlaying(int state) { return state == kStatePlaying || state == 3; }
+
     // Settings in this user's and this installation's registry files.
     CPanZoomApp();
     explicit CPanZoomApp(AppRegistry registry);

@@ -12,7 +12,6 @@ namespace pm::EditModes {
 
 namespace {
 
-constexpr int kPlaying = 2;
 // The cursor is set beside its place first, so that the views hear of it even when it does not
 // move.
 constexpr double kBeside = 1e-6;
@@ -54,7 +53,7 @@ double projectPosition(const Project& project, int sceneId, double sceneCursor) 
 
 bool editScene(CPanZoomApp& app) {
     Project& project = app.context().project();
-    if (app.appState() == kPlaying) {
+    if (CPanZoomApp::isPlaying(app.appState())) {
         return false;
     }
     const int id = sceneAtCursor(project, project.cursor());
@@ -67,7 +66,7 @@ bool editScene(CPanZoomApp& app) {
 
 bool editProject(CPanZoomApp& app) {
     Project& project = app.context().project();
-    if (app.appState() == kPlaying) {
+    if (CPanZoomApp::isPlaying(app.appState())) {
         return false;
     }
     const int id = project.currentSceneId();

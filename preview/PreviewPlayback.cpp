@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/CPanZoomApp.h"
 #include "audio/SoundPlayer.h"
 #include "audio/SoundTrack.h"
 #include "core/ProjectContext.h"
@@ -17,9 +18,6 @@
 namespace pm::preview {
 
 namespace {
-
-constexpr int kPlaying = 2;
-constexpr int kIdle = 0;
 
 // The processor's clock rate, for the timer's interval; a modern one when it cannot be read.
 double processorMegahertz() {
@@ -90,7 +88,7 @@ bool PreviewPlayback::play(int width, int height) {
     m_renderer->setOverscan(m_cropX, m_cropY);
     m_renderer->setScene(m_host.context.project().currentSceneId());
     if (m_host.setAppState) {
-        m_host.setAppState(kPlaying);
+        m_host.setAppState(CPanZoomApp::kStatePlaying);
     }
     m_pipeline = std::make_unique<PlaybackPipeline>(
         length, m_host.frameSeconds * 1000.0, [this](double time, PreviewFrame& frame) {
@@ -188,7 +186,7 @@ void PreviewPlayback::stop() {
             m_host.context.project().current().setCursor(static_cast<float>(m_shown.time));
         }
         if (m_host.setAppState) {
-            m_host.setAppState(kIdle);
+            m_host.setAppState(CPanZoomApp::kStateIdle);
         }
         emit stopped();
     }

@@ -5,15 +5,6 @@
 
 namespace pm::ui {
 
-namespace {
-
-// The application states that play (2 and 3).
-bool playingState(ChangeArgument state) {
-    return state == 2 || state == 3;
-}
-
-}  // namespace
-
 ChangeHubAdaptor::ChangeHubAdaptor(ProjectContext& context, QObject* parent)
     : QObject(parent), m_context(context) {
     m_context.addListener(this);
@@ -58,7 +49,7 @@ std::int32_t ChangeHubAdaptor::onChange(std::uint32_t code, ChangeArgument argum
             emit markersChanged();
             break;
         case kChangeAppState:
-            m_playing = playingState(argument);
+            m_playing = CPanZoomApp::isPlaying(static_cast<int>(argument));
             emit appStateChanged(static_cast<int>(argument));
             if (!m_playing && m_viewsBehind) {
                 m_viewsBehind = false;

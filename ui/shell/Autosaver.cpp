@@ -16,7 +16,6 @@ namespace pm::ui {
 namespace {
 
 constexpr int kDefaultMinutes = 2;
-constexpr int kIdle = 0;
 
 RestoreAnswer askInBox(QWidget* parent, const AutosaveFiles::Orphan& orphan) {
     const QString name = orphan.originalPath.empty() ? QObject::tr("an untitled project")
@@ -59,7 +58,7 @@ std::chrono::milliseconds Autosaver::intervalFrom(const AppRegistry& registry) {
 bool Autosaver::saveNow() {
     const std::uint64_t state = m_document.document().history().stateId();
     if (!m_files.claimed() || !m_document.modified() || state == m_copied ||
-        m_document.app().appState() != kIdle) {
+        m_document.app().appState() != CPanZoomApp::kStateIdle) {
         return true;
     }
     QString error;

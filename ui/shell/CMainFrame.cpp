@@ -47,10 +47,6 @@ constexpr int kSceneEditingGuide = 503;
 constexpr int kPaneGuide = 506;
 constexpr int kProjectEditingGuide = 504;
 
-constexpr int kAppStateIdle = 0;
-constexpr int kAppStatePlaying = 2;
-constexpr int kAppStateExporting = 4;
-
 // Commands that show a check mark while their setting is on.
 bool isToggle(int id) {
     using namespace cmd;
@@ -231,9 +227,9 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
         case kAbout:
             return CommandState{true, false};
         case kExit:
-            return CommandState{m_document.app().appState() != kAppStateExporting, false};
+            return CommandState{m_document.app().appState() != CPanZoomApp::kStateExporting, false};
         case kProjectSettings:
-            return CommandState{m_document.app().appState() == kAppStateIdle, false};
+            return CommandState{m_document.app().appState() == CPanZoomApp::kStateIdle, false};
         case kProjectTime:
         case kSceneTime: {
             // Scene time counts only while a scene is edited.
@@ -246,7 +242,7 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
         case kEditProject:
         case kEditScene: {
             const CPanZoomApp& app = m_document.app();
-            const bool playing = app.appState() == kAppStatePlaying;
+            const bool playing = CPanZoomApp::isPlaying(app.appState());
             const bool scenes = m_document.context().project().sceneCount() > 0;
             return id == kEditProject
                        ? CommandState{!playing, app.editMode() == CPanZoomApp::kEditProject}

@@ -31,14 +31,11 @@ constexpr int kTimeReferencePane = 3;
 constexpr int kTimePane = 4;
 constexpr int kModePane = 5;
 
-constexpr int kAppStateIdle = 0;
-constexpr int kAppStateExporting = 4;
-
 // The mode pane's text id for an application state and edit mode; 0 leaves the text as it is.
 int modeTextFor(int appState, int editMode) {
     constexpr int kEdit = 202, kEditScene = 203, kEditProject = 204, kPlay = 205, kBusy = 206;
     switch (appState) {
-        case kAppStateIdle:
+        case CPanZoomApp::kStateIdle:
             return editMode == CPanZoomApp::kEditProject ? kEditProject
                    : editMode == CPanZoomApp::kEditScene ? kEditScene
                                                          : kEdit;
@@ -47,7 +44,7 @@ int modeTextFor(int appState, int editMode) {
         case 2:
         case 3:
             return kPlay;
-        case kAppStateExporting:
+        case CPanZoomApp::kStateExporting:
             return kBusy;
         default:
             return kEdit;
@@ -93,7 +90,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
             menu.exec(QCursor::pos());
             return true;
         }
-        if (watched == m_statusPanes[kTimePane] && m_document.app().appState() == kAppStateIdle) {
+        if (watched == m_statusPanes[kTimePane] &&
+            m_document.app().appState() == CPanZoomApp::kStateIdle) {
             askForCursorTime();
             return true;
         }
@@ -157,7 +155,7 @@ void CMainFrame::updateModePane() {
         m_statusPanes[kModePane]->setText(QString::fromUtf8(strings::find(text)));
     }
     // The pixel position and the zoom belong to a scene's workspace.
-    const bool sceneIdle = app.appState() == kAppStateIdle && !projectEditing;
+    const bool sceneIdle = app.appState() == CPanZoomApp::kStateIdle && !projectEditing;
     m_statusPanes[kPixelPane]->setEnabled(sceneIdle);
     m_statusPanes[kZoomPane]->setEnabled(sceneIdle);
 }
