@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "app/CPanZoomApp.h"
@@ -79,11 +78,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         const bool timeMenu = watched == m_statusPanes[kTimeReferencePane];
         if (timeMenu || watched == m_statusPanes[kModePane]) {
             QMenu menu(this);
-            static constexpr std::array kTimeItems{cmd::kProjectTime, cmd::kSceneTime};
-            static constexpr std::array kModeItems{cmd::kPlay, cmd::kStop, cmd::kEditProject,
-                                                   cmd::kEditScene};
-            for (const int id : timeMenu ? std::vector<int>(kTimeItems.begin(), kTimeItems.end())
-                                         : std::vector<int>(kModeItems.begin(), kModeItems.end())) {
+            const std::vector<int> items =
+                timeMenu
+                    ? std::vector<int>{cmd::kProjectTime, cmd::kSceneTime}
+                    : std::vector<int>{cmd::kPlay, cmd::kStop, cmd::kEditProject, cmd::kEditScene};
+            for (const int id : items) {
                 menu.addAction(action(id));
             }
             refreshCommands();
