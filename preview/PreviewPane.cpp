@@ -304,9 +304,8 @@ double PreviewPane::shownTime() const {
 double PreviewPane::navigate(int id) const {
     const Project& project = m_context.project();
     const double cursor = project.current().cursor();
-    const int scene = project.currentSceneId();
-    const double length =
-        ticksToSeconds(scene >= 0 ? project.lengthOf(scene) : project.projectLength());
+    // The project's length when no scene is current.
+    const double length = ticksToSeconds(project.lengthOf(project.currentSceneId()));
     if (id == ui::cmd::kNextFrame || id == ui::cmd::kPreviousFrame) {
         return Navigation::stepFrame(cursor, m_playback->frameSeconds() / length,
                                      id == ui::cmd::kNextFrame);

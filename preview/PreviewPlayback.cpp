@@ -64,16 +64,14 @@ double PreviewPlayback::frameSecondsFor(TickTime displayFrameDuration) {
 // The current object's: the scene being edited, or the project.
 double PreviewPlayback::lengthSeconds() const {
     const Project& project = m_host.context.project();
-    const int id = project.currentSceneId();
-    return ticksToSeconds(id >= 0 ? project.lengthOf(id) : project.projectLength());
+    return ticksToSeconds(project.lengthOf(project.currentSceneId()));
 }
 
 // Where the current object's time 0 lies in the sound: the scene's start, or 0 for the project,
 // from the sound's in point.
 double PreviewPlayback::soundStartSeconds() const {
     const Project& project = m_host.context.project();
-    const int id = project.currentSceneId();
-    return ticksToSeconds((id >= 0 ? project.startOf(id) : 0) + m_host.sound->inPoint());
+    return ticksToSeconds(project.startOf(project.currentSceneId()) + m_host.sound->inPoint());
 }
 
 bool PreviewPlayback::play(int width, int height) {
