@@ -17,6 +17,7 @@
 #include "app/PreferenceParticipant.h"
 #include "app/Preferences.h"
 #include "app/RememberedFolders.h"
+#include "app/SceneSelection.h"
 #include "app/TempFileList.h"
 #include "app/TempFolder.h"
 #include "core/HostHooks.h"
@@ -119,6 +120,8 @@ public:
     int editMode() const { return m_editMode; }
     void setEditMode(int mode);
     bool sceneTime() const { return m_sceneTime; }
+    // The storyboard's selected scenes, which other views read.
+    SceneSelection& sceneSelection() { return m_sceneSelection; }
     void setSceneTime(bool sceneTime);
     TickTime displayFrameDuration() const { return m_settings.displayFrameDuration; }
     int timecodeType() const { return m_settings.timecodeType; }
@@ -220,6 +223,7 @@ private:
     int m_appState = 0;
     int m_editMode = kEditScene;
     bool m_sceneTime = true;
+    SceneSelection m_sceneSelection;
     PendingUndoAction m_pendingUndo;
     std::string m_documentPath;
     std::string m_searchPath;

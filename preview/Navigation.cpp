@@ -14,12 +14,17 @@ double Navigation::stepFrame(double cursor, double frame, bool forward) {
 }
 
 double Navigation::sceneStart(const std::vector<double>& starts, double cursor, bool forward) {
-    double best = forward ? 1.0 : 0.0;
+    return nearestStart(starts, cursor, forward).value_or(forward ? 1.0 : 0.0);
+}
+
+std::optional<double> Navigation::nearestStart(const std::vector<double>& starts, double cursor,
+                                               bool forward) {
+    std::optional<double> best;
     for (const double s : starts) {
         if (forward && s > cursor + kSame) {
-            best = std::min(best, s);
+            best = std::min(best.value_or(s), s);
         } else if (!forward && s < cursor - kSame) {
-            best = std::max(best, s);
+            best = std::max(best.value_or(s), s);
         }
     }
     return best;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 namespace pm::preview {
@@ -12,6 +13,9 @@ struct Navigation {
     // cursor is in when it stands after that scene's start); the ends of the project when there
     // is none. `starts` in any order.
     static double sceneStart(const std::vector<double>& starts, double cursor, bool forward);
+    // The same without the ends of the project: nothing when no start lies that way.
+    static std::optional<double> nearestStart(const std::vector<double>& starts, double cursor,
+                                              bool forward);
 };
 
 }  // namespace pm::preview

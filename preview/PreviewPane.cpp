@@ -3,8 +3,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 #include <array>
 
+#include "app/SceneSelection.h"
 #include "core/ProjectContext.h"
 #include "core/TickTime.h"
 #include "preview/AlphaDisplay.h"
@@ -105,6 +107,10 @@ std::optional<ui::CommandState> PreviewPane::commandState(int id) const {
         case ui::cmd::kNextScene:
         case ui::cmd::kPreviousScene:
             return ui::CommandState{m_context.project().sceneCount() > 0, false};
+        case ui::cmd::kNextSelected:
+        case ui::cmd::kPreviousSelected:
+            return ui::CommandState{m_selection != nullptr && m_selection->selectedCount() > 0,
+                                    false};
         case kDisableScrubAudio:
             // Checked while the sound is off.
             return ui::CommandState{true, !m_playback->scrubAudio()};
@@ -170,6 +176,11 @@ bool PreviewPane::runCommand(int id) {
             } else {
                 m_context.project().setCursor(static_cast<float>(navigate(id)));
             }
+            return true;
+        case ui::cmd::kNextSelected:
+        case ui::cmd::kPreviousSelected:
+            m_playback->stop();
+            goToSelected(id == ui::cmd::kNextSelected);
             return true;
         case ui::cmd::kNextFrame:
         case ui::cmd::kPreviousFrame:
@@ -323,6 +334,39 @@ void PreviewPane::editNeighbour(bool next) {
     const int index = project.indexOf(project.currentSceneId()) + (next ? 1 : -1);
     if (index >= 0 && index < project.sceneCount()) {
         project.selectScene(project.idAt(index));
+    }
+}
+
+void PreviewPane::goToSelected(bool next) {
+    if (m_selection == nullptr) {
+        return;
+    }
+    Project& project = m_context.project();
+    std::vector<int> indexes;
+    for (const int id : m_selection->selectedIds()) {
+        if (const int index = project.indexOf(id); index >= 0) {
+            indexes.push_back(index);
+        }
+    }
+    if (const int edited = project.indexOf(project.currentSceneId()); edited >= 0) {
+        // Editing a scene: the nearest selected one before or after it becomes the edited one.
+        std::sort(indexes.begin(), indexes.end());
+        const auto after = std::upper_bound(indexes.begin(), indexes.end(), edited);
+        const auto before = std::lower_bound(indexes.begin(), indexes.end(), edited);
+        if (next && after != indexes.end()) {
+            project.selectScene(project.idAt(*after));
+        } else if (!next && before != indexes.begin()) {
+            project.selectScene(project.idAt(*std::prev(before)));
+        }
+        return;
+    }
+    std::vector<double> starts;
+    for (const int index : indexes) {
+        starts.push_back(static_cast<double>(project.startAt(index)) /
+                         static_cast<double>(project.projectLength()));
+    }
+    if (const auto to = Navigation::nearestStart(starts, project.cursor(), next)) {
+        project.setCursor(static_cast<float>(*to));
     }
 }
 

@@ -17,6 +17,7 @@ class QPainter;
 
 namespace pm {
 class ImageCache;
+class SceneSelection;
 class ProjectContext;
 class ProjectRenderer;
 }  // namespace pm
@@ -55,15 +56,16 @@ public:
     // The time of the frame on screen; negative before the first.
     double shownTime() const;
     PreviewPlayback& playback() { return *m_playback; }
+    // The storyboard's selection, for the previous and next selected scene; none by default.
+    void setSceneSelection(const SceneSelection* selection) { m_selection = selection; }
 
     // The "Preview" preferences: read puts them in force, save takes them from the pane.
     void exchangePreferences(StoreKey& settings, bool save) override;
     PreviewSettings settings() const;
     void applySettings(const PreviewSettings& settings);
 
-    // Play (Space) starts and stops, Stop (Esc) stops; Begin, End, the next and previous frame
-    // and scene move the cursor (while a scene is edited, Next and Previous Scene edit its
-    // neighbour).
+    // Play (Space) starts and stops, Stop (Esc) stops; Begin, End, the next and previous frame,
+    // scene and selected scene move the cursor (while a scene is edited, they edit that scene).
     std::optional<ui::CommandState> commandState(int id) const override;
     bool runCommand(int id) override;
 
@@ -83,10 +85,13 @@ private:
     double navigate(int id) const;
     // While a scene is edited, Next and Previous Scene edit its neighbour.
     void editNeighbour(bool next);
+    // The previous or next selected scene: edited, or its start under the cursor.
+    void goToSelected(bool next);
     void retry();
 
     ProjectContext& m_context;
     ImageCache* m_cache;
+    const SceneSelection* m_selection = nullptr;
     std::unique_ptr<ProjectRenderer> m_renderer;
     std::unique_ptr<PreviewPlayback> m_playback;
     std::unique_ptr<StillFrame> m_still;

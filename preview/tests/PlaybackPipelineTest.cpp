@@ -220,6 +220,9 @@ TEST(Navigation, FramesAndSceneStarts) {
         EXPECT_DOUBLE_EQ(Navigation::sceneStart(starts, c.cursor, c.forward), c.to)
             << c.cursor << " " << c.forward;
     }
+    // Without the ends, nothing lies past the last start or before the first.
+    EXPECT_FALSE(Navigation::nearestStart(starts, 0.5, true).has_value());
+    EXPECT_FALSE(Navigation::nearestStart(starts, 0.0, false).has_value());
 }
 
 TEST(AlphaDisplay, PixelsOverTheCheckerboardByTheirAlpha) {

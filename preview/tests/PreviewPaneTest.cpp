@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/CPanZoomApp.h"
+#include "app/SceneSelection.h"
 #include "core/ErrorInfo.h"
 #include "core/ProjectContext.h"
 #include "core/TickTime.h"
@@ -245,6 +246,48 @@ TEST(PreviewPane, NavigationMovesTheCursorBySceneAndFrame) {
     EXPECT_EQ(project.current().cursor(), 1.0f);
     ASSERT_TRUE(pane.runCommand(ui::cmd::kBegin));
     EXPECT_EQ(project.current().cursor(), 0.0f);
+}
+
+TEST(PreviewPane, PreviousAndNextSelectedSceneSkipTheOthers) {
+    Show show(1.0);
+    Project& project = show.context.project();
+    for (int i = 0; i < 3; ++i) {
+        project.insertSceneAt(project.projectLength(), "", kTicksPerSecond);
+    }
+    ui::ChangeHubAdaptor changes(show.context);
+    PreviewPane pane("Preview", changes, show.host());
+    EXPECT_FALSE(pane.commandState(ui::cmd::kNextSelected)->enabled);  // no storyboard
+    SceneSelection selection;
+    selection.reset({project.idAt(0), project.idAt(1), project.idAt(2), project.idAt(3)});
+    pane.setSceneSelection(&selection);
+    EXPECT_FALSE(pane.commandState(ui::cmd::kNextSelected)->enabled);  // nothing selected
+    selection.set(1, true);
+    selection.set(3, true);
+    ASSERT_TRUE(pane.commandState(ui::cmd::kPreviousSelected)->enabled);
+    const auto startOf = [&](int index) {
+        return static_cast<float>(static_cast<double>(project.startAt(index)) /
+                                  static_cast<double>(project.projectLength()));
+    };
+    const struct {
+        int command;
+        int scene;  // whose start the cursor is at afterwards
+    } steps[] = {
+        {ui::cmd::kNextSelected, 1},     {ui::cmd::kNextSelected, 3},
+        {ui::cmd::kNextSelected, 3},  // none after the last: the cursor stays
+        {ui::cmd::kPreviousSelected, 1}, {ui::cmd::kPreviousSelected, 1},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(pane.runCommand(step.command));
+        EXPECT_FLOAT_EQ(project.cursor(), startOf(step.scene)) << step.scene;
+    }
+    // While a scene is edited, the selected scene before or after it is edited instead.
+    project.selectScene(project.idAt(2));
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviousSelected));
+    EXPECT_EQ(project.currentSceneId(), project.idAt(1));
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviousSelected));
+    EXPECT_EQ(project.currentSceneId(), project.idAt(1));
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kNextSelected));
+    EXPECT_EQ(project.currentSceneId(), project.idAt(3));
 }
 
 TEST(PreviewPlayback, StepsNoFinerThanTheTimeDisplaysVideoRate) {

@@ -37,6 +37,13 @@ inline constexpr int kRestoreDefaults = 32423;
 inline constexpr int kEditSceneItem = 32503;
 inline constexpr int kInsertScene = 32508;
 inline constexpr int kDeleteScene = 32509;
+// The storyboard's strip.
+inline constexpr int kSelectAllScenes = 32505;
+inline constexpr int kClearSceneSelection = 32506;
+inline constexpr int kInvertSceneSelection = 32507;
+inline constexpr int kCycleThumbnailSize = 32513;
+inline constexpr int kCycleDisplayInfo = 32514;
+inline constexpr int kScrollToPreviewed = 32515;
 inline constexpr int kPlay = 32014;
 inline constexpr int kStop = 32006;
 inline constexpr int kBegin = 32001;

@@ -48,9 +48,8 @@ std::vector<Command> makeTable() {
         {kEnd, "&End", {"End"}, "Moves the cursor to the end"},
         {kNextFrame, "Next &Frame", {}, "Moves the cursor one frame on"},
         {kPreviousFrame, "Pre&vious Frame", {}, "Moves the cursor one frame back"},
-        // The labels say Page Down and Page Up; the keys are the other way round.
-        {kPreviousScene, "Previous S&cene\tPage Down", {"PgUp"}, "Goes to the previous scene"},
-        {kNextScene, "&Next Scene\tPage Up", {"PgDown"}, "Goes to the next scene"},
+        {kPreviousScene, "Previous S&cene", {"PgUp"}, "Goes to the previous scene"},
+        {kNextScene, "&Next Scene", {"PgDown"}, "Goes to the next scene"},
         {kPreviousSelected,
          "Previous Selected Scene",
          {"Ctrl+PgUp"},

@@ -15,6 +15,7 @@
 #include "app/AppRegistry.h"
 #include "app/AutosaveFiles.h"
 #include "app/CommandLine.h"
+#include "app/EditModes.h"
 #include "preview/PreviewPane.h"
 #include "render/SceneImage.h"
 #include "store/StoreKey.h"
@@ -28,6 +29,7 @@
 #include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/EditorApp.h"
 #include "ui/shell/EditorHostServices.h"
+#include "ui/views/StoryboardView.h"
 
 namespace pm::ui {
 
@@ -61,6 +63,18 @@ void closeOnTermination(CMainFrame& frame) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+// The pane keeps its preferences with the program's, from now until it goes.
+template <typename Pane>
+void keepPreferences(EditorApp& pm, PreferenceSlot slot, Pane* pane) {
+    PreferenceParticipant* participant = pane;
+    pm.preferences().attach(slot, participant);
+    QObject::connect(pane, &QObject::destroyed,
+                     [&pm, participant] { pm.preferences().detach(participant); });
+    if (StoreKeyPtr settings = pm.registry().openUserKey(kSettingsSection, false)) {
+        participant->exchangePreferences(*settings, false);
+    }
 }
 
 }  // namespace
@@ -107,19 +121,23 @@ int runEditor(int argc, char** argv) {
                 [&pm](int state) { pm.setAppState(state); },
                 preview::PreviewPlayback::frameSecondsFor(pm.displayFrameDuration())};
             auto* pane = new preview::PreviewPane(caption, changes, std::move(host), parent);
+            pane->setSceneSelection(&pm.sceneSelection());
             QObject::connect(&changes, &ChangeHubAdaptor::timeDisplayChanged, pane, [&pm, pane] {
                 pane->playback().setFrameSeconds(
                     preview::PreviewPlayback::frameSecondsFor(pm.displayFrameDuration()));
             });
-            // The pane keeps its preferences with the program's, from now until it goes.
-            PreferenceParticipant* participant = pane;
-            pm.preferences().attach(PreferenceSlot::PreviewBar, participant);
-            QObject::connect(pane, &QObject::destroyed,
-                             [&pm, participant] { pm.preferences().detach(participant); });
-            if (StoreKeyPtr settings = pm.registry().openUserKey(kSettingsSection, false)) {
-                participant->exchangePreferences(*settings, false);
-            }
+            keepPreferences(pm, PreferenceSlot::PreviewBar, pane);
             return pane;
+        });
+    registerPane(
+        cmd::kPaneProject,
+        [&pm](const QString& caption, ChangeHubAdaptor& changes, QWidget* parent) -> PaneView* {
+            StoryboardHost host{pm.context(), pm.sceneSelection(),
+                                [&pm](TickTime t) { return pm.formatTime(t); },
+                                [&pm] { EditModes::editScene(pm); }};
+            auto* view = new StoryboardView(caption, changes, std::move(host), parent);
+            keepPreferences(pm, PreferenceSlot::ProjectBar, view);
+            return view;
         });
     CMainFrame frame(document);
     pm.setDialogParent(&frame);

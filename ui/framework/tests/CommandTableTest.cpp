@@ -15,6 +15,8 @@ TEST(CommandTable, EveryIdIsThereOnceWithItsKeys) {
         EXPECT_TRUE(ids.insert(c.id).second) << "twice: " << c.id;
         EXPECT_FALSE(c.text.empty()) << c.id;
         EXPECT_FALSE(c.prompt.empty()) << c.id;
+        // Menus show the keys bound; a key named in the text could contradict them.
+        EXPECT_EQ(c.text.find('\t'), std::string::npos) << c.id;
         for (const std::string& k : c.keys) {
             // A key bound twice would fire neither command.
             EXPECT_TRUE(keys.insert(k).second) << k << " bound twice, again by " << c.id;
@@ -29,7 +31,6 @@ TEST(CommandTable, EveryIdIsThereOnceWithItsKeys) {
         {cmd::kUndo, {"Ctrl+Z", "Ctrl+Backspace"}},
         {cmd::kPlay, {"Space"}},
         {cmd::kStop, {"Esc"}},
-        // The menu says Page Down for the previous scene, the key is Page Up.
         {cmd::kPreviousScene, {"PgUp"}},
         {cmd::kNextScene, {"PgDown"}},
         {cmd::kToolFirst + 6, {"Shift+F5"}},

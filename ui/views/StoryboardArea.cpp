@@ -1,0 +1,473 @@
+#include "ui/views/StoryboardArea.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+#include <cstdlib>
+#include <optional>
+#include <unordered_set>
+
+#include "app/SceneSelection.h"
+#include "core/Project.h"
+#include "core/ProjectContext.h"
+#include "core/Scene.h"
+#include "render/SceneImage.h"
+#include "ui/framework/CommandIds.h"
+
+namespace pm::ui {
+
+namespace {
+
+// A press that moves this far (across plus down) is a drag, not a click.
+constexpr int kDragDistance = 20;
+constexpr int kWheelNotch = 120;
+constexpr int kInfoPixels = 10;
+
+std::vector<int> sceneIds(const Project& project) {
+    std::vector<int> ids;
+    for (int i = 0; i < project.sceneCount(); ++i) {
+        ids.push_back(project.idAt(i));
+    }
+    return ids;
+}
+
+using Key = StoryboardSelectionRules::Key;
+
+std::optional<Key> moveKey(int key) {
+    switch (key) {
+        case Qt::Key_Home:
+            return Key::Home;
+        case Qt::Key_End:
+            return Key::End;
+        case Qt::Key_Left:
+            return Key::Left;
+        case Qt::Key_Right:
+            return Key::Right;
+        case Qt::Key_Up:
+            return Key::Up;
+        case Qt::Key_Down:
+            return Key::Down;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The pane's commands on Ctrl and a letter, without Shift; 0 for any other key.
+int commandKey(int key, Qt::KeyboardModifiers modifiers) {
+    if ((modifiers & (Qt::ShiftModifier | Qt::AltModifier)) != 0 ||
+        (modifiers & Qt::ControlModifier) == 0) {
+        return 0;
+    }
+    switch (key) {
+        case Qt::Key_A:
+            return cmd::kSelectAllScenes;
+        case Qt::Key_D:
+            return cmd::kClearSceneSelection;
+        case Qt::Key_I:
+            return cmd::kInvertSceneSelection;
+        case Qt::Key_R:
+            return cmd::kScrollToPreviewed;
+        default:
+            return 0;
+    }
+}
+
+QRect rectOf(const StoryboardLayout::Rect& r, QPoint offset) {
+    return {r.x + offset.x(), r.y + offset.y(), r.width, r.height};
+}
+
+}  // namespace
+
+StoryboardArea::StoryboardArea(StoryboardHost host, QWidget* parent)
+    : QAbstractScrollArea(parent), m_host(std::move(host)), m_rules(m_host.selection) {
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Base);
+    QFont small = font();
+    small.setPixelSize(kInfoPixels);
+    setFont(small);
+    projectReplaced();
+}
+
+StoryboardArea::~StoryboardArea() = default;
+
+bool StoryboardArea::editingScene() const {
+    return m_host.context.project().currentSceneId() >= 0;
+}
+
+void StoryboardArea::setSizeIndex(int index) {
+    m_sizeIndex = index >= 0 && index <= 3 ? index : 0;
+    relayout();
+    refreshThumbnails();
+}
+
+void StoryboardArea::setInfo(int info) {
+    m_info = info >= kInfoNone && info <= kInfoIndex ? info : kInfoIndex;
+    relayout();
+}
+
+void StoryboardArea::projectReplaced() {
+    m_host.selection.reset(sceneIds(m_host.context.project()));
+    m_rules.forgetAnchor();
+    m_current = {};
+    projectChanged();
+}
+
+void StoryboardArea::projectChanged() {
+    const Project& project = m_host.context.project();
+    m_host.selection.follow(sceneIds(project));
+    m_count = project.sceneCount();
+    if (m_current.index >= m_count) {
+        m_current = {};
+    }
+    relayout();
+    refreshThumbnails();
+    followCursor();
+    emit selectionChanged();
+}
+
+void StoryboardArea::followCursor() {
+    const Project& project = m_host.context.project();
+    if (editingScene()) {
+        m_previewed = project.indexOf(project.currentSceneId());
+        m_current = {m_previewed, false};
+    } else {
+        const StoryboardItem showing = StoryboardItem::at(project, project.cursor());
+        m_previewed = showing.index;
+        // A move of our own keeps the item it was made for: the cursor's float may fall a hair
+        // before an overlap's start.
+        if (!m_settingCursor && showing.index >= 0) {
+            m_current = showing;
+        }
+    }
+    viewport()->update();
+}
+
+void StoryboardArea::relayout() {
+    const QScrollBar* bar = m_layout.vertical ? verticalScrollBar() : horizontalScrollBar();
+    const int first = m_layout.firstAt(bar->value());
+    const QSize area = contentsRect().size();
+    m_layout =
+        StoryboardLayout::compute(m_sizeIndex, m_info != kInfoNone, m_count, area.width(),
+                                  area.height(), style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    setVerticalScrollBarPolicy(m_layout.verticalBar ? Qt::ScrollBarAlwaysOn
+                                                    : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(m_layout.horizontalBar ? Qt::ScrollBarAlwaysOn
+                                                        : Qt::ScrollBarAlwaysOff);
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, m_layout.contentWidth - view.width()));
+    verticalScrollBar()->setRange(0, std::max(0, m_layout.contentHeight - view.height()));
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setPageStep(view.height());
+    horizontalScrollBar()->setSingleStep(std::max(1, m_layout.columnPitch / 4));
+    verticalScrollBar()->setSingleStep(std::max(1, m_layout.rowPitch / 4));
+    // The scene first in view stays first.
+    QScrollBar* now = m_layout.vertical ? verticalScrollBar() : horizontalScrollBar();
+    now->setValue(m_layout.scrollTo(first));
+    viewport()->update();
+}
+
+void StoryboardArea::refreshThumbnails() {
+    const Project& project = m_host.context.project();
+    std::unordered_set<int> present;
+    for (int i = 0; i < project.sceneCount(); ++i) {
+        const Scene* scene = project.sceneAt(i);
+        const auto* picture =
+            scene != nullptr ? dynamic_cast<const SceneImage*>(&scene->picture()) : nullptr;
+        if (picture == nullptr) {
+            continue;
+        }
+        const int id = project.idAt(i);
+        present.insert(id);
+        const ImageBuffer proxy = picture->proxy();
+        const StoryboardLayout::Rect r = m_layout.thumbnailRect(i, static_cast<int>(proxy.width),
+                                                                static_cast<int>(proxy.height));
+        Thumbnail& t = m_thumbnails[id];
+        if (t.source == proxy.pixels && t.width == r.width && t.height == r.height) {
+            continue;
+        }
+        t = Thumbnail{QImage(), proxy.pixels, r.width, r.height};
+        if (proxy.pixels == nullptr || proxy.format != PixelFormat::Bgra32 || proxy.pitch <= 0) {
+            continue;
+        }
+        const QImage rows(proxy.pixels, static_cast<int>(proxy.width),
+                          static_cast<int>(proxy.height), proxy.pitch, QImage::Format_RGB32);
+        t.image = rows.scaled(r.width, r.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    std::erase_if(m_thumbnails, [&](const auto& entry) { return !present.count(entry.first); });
+    viewport()->update();
+}
+
+void StoryboardArea::makeCurrent(StoryboardItem item) {
+    Project& project = m_host.context.project();
+    if (item.index < 0 || item.index >= project.sceneCount()) {
+        return;
+    }
+    m_current = item;
+    if (editingScene()) {
+        project.selectScene(project.idAt(item.index));
+    } else if (const TickTime length = project.projectLength(); length > 0) {
+        m_settingCursor = true;
+        project.setCursor(static_cast<float>(static_cast<double>(item.targetTime(project)) /
+                                             static_cast<double>(length)));
+        m_settingCursor = false;
+    }
+    viewport()->update();
+}
+
+void StoryboardArea::scrollToScene(int index) {
+    if (index < 0 || index >= m_count) {
+        return;
+    }
+    const StoryboardLayout::Rect cell = m_layout.cell(index);
+    const QSize view = viewport()->size();
+    QScrollBar* bar = m_layout.vertical ? verticalScrollBar() : horizontalScrollBar();
+    const int from = m_layout.vertical ? cell.y : cell.x;
+    const int extent = m_layout.vertical ? cell.height : cell.width;
+    const int room = m_layout.vertical ? view.height() : view.width();
+    if (from < bar->value() || from + extent > bar->value() + room) {
+        bar->setValue(m_layout.scrollTo(index));
+    }
+}
+
+QPoint StoryboardArea::toViewport(QPoint content) const {
+    return content - QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+QPoint StoryboardArea::toContent(QPoint viewportPoint) const {
+    return viewportPoint + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+void StoryboardArea::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const QRect dirty = event->rect();
+    const QPoint offset = toViewport({0, 0});
+    for (int i = 0; i < m_count; ++i) {
+        const QRect cell = rectOf(m_layout.cell(i), offset);
+        const QRect withOverlap = cell.adjusted(0, 0, m_layout.overlapWidth, 0);
+        if (withOverlap.intersects(dirty)) {
+            paintCell(painter, i);
+        }
+    }
+}
+
+void StoryboardArea::paintCell(QPainter& painter, int index) const {
+    const QPalette& colours = palette();
+    const QPoint offset = toViewport({0, 0});
+    const QRect cell = rectOf(m_layout.cell(index), offset);
+    const bool selected = m_host.selection.isSelected(index);
+    painter.fillRect(cell, colours.color(selected ? QPalette::Highlight : QPalette::Button));
+    const int id = m_host.context.project().idAt(index);
+    if (const auto it = m_thumbnails.find(id); it != m_thumbnails.end()) {
+        const StoryboardLayout::Rect r =
+            m_layout.thumbnailRect(index, it->second.width, it->second.height);
+        const QRect place = rectOf(r, offset);
+        if (it->second.image.isNull()) {
+            painter.fillRect(place, colours.color(QPalette::Mid));
+        } else {
+            painter.drawImage(place.topLeft(), it->second.image);
+        }
+    }
+    if (index == m_previewed) {
+        // A bar under the thumbnail marks the scene the preview shows.
+        painter.fillRect(cell.x() + 2, cell.y() + m_layout.cellWidth - 6, cell.width() - 4, 3,
+                         colours.color(QPalette::Link));
+    }
+    if (m_info != kInfoNone) {
+        const Project& project = m_host.context.project();
+        const QRect band = rectOf(m_layout.infoRect(index), offset);
+        painter.setPen(colours.color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
+        const auto time = [this](TickTime t) {
+            return QString::fromStdString(m_host.formatTime ? m_host.formatTime(t)
+                                                            : std::to_string(t));
+        };
+        if (m_info == kInfoLength) {
+            painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, time(project.lengthOf(id)));
+        } else if (m_info == kInfoStart) {
+            painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, time(project.startAt(index)));
+        } else {
+            painter.drawText(band, Qt::AlignCenter, QString::number(index + 1));
+        }
+    }
+    const QPen currentPen(colours.color(QPalette::WindowText), 2);
+    if (index + 1 < m_count) {
+        const QRect box = rectOf(m_layout.overlap(index), offset).adjusted(3, 3, -3, -3);
+        painter.fillRect(box, colours.color(QPalette::Mid));
+        painter.setPen(colours.color(QPalette::Dark));
+        painter.drawLine(box.bottomLeft(), box.topRight());
+        if (m_current.index == index && m_current.overlap) {
+            painter.setPen(currentPen);
+            painter.drawRect(box.adjusted(-1, -1, 0, 0));
+        }
+    }
+    if (m_current.index == index && !m_current.overlap) {
+        painter.setPen(currentPen);
+        painter.drawRect(cell.adjusted(1, 1, -1, -1));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse and keys
+
+void StoryboardArea::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void StoryboardArea::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    m_press = Press::None;
+    if (m_locked) {
+        return;
+    }
+    const QPoint at = toContent(event->position().toPoint());
+    const StoryboardLayout::Hit hit = m_layout.hitTest(at.x(), at.y(), m_count);
+    const StoryboardItem item{hit.index, hit.item == StoryboardLayout::Item::Overlap};
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    m_pressAt = event->position().toPoint();
+    if (editingScene()) {
+        makeCurrent(item);  // only navigates
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        if (hit.item != StoryboardLayout::Item::Nothing) {
+            m_rules.rightPress(hit.index, m_current.index, ctrl);
+            makeCurrent(item);
+            emit selectionChanged();
+        }
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    switch (hit.item) {
+        case StoryboardLayout::Item::Scene:
+            m_rules.pressScene(hit.index, shift, ctrl);
+            m_press = Press::Scene;
+            m_pressIndex = hit.index;
+            makeCurrent(item);
+            break;
+        case StoryboardLayout::Item::Overlap:
+            m_press = Press::Overlap;
+            makeCurrent(item);
+            break;
+        case StoryboardLayout::Item::Nothing:
+            m_rules.pressEmpty(shift, ctrl);
+            m_press = Press::Band;
+            viewport()->update();
+            break;
+    }
+    emit selectionChanged();
+}
+
+void StoryboardArea::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (m_press == Press::Band) {
+        if (!m_band) {
+            m_band = std::make_unique<QRubberBand>(QRubberBand::Rectangle, viewport());
+        }
+        m_band->setGeometry(QRect(m_pressAt, at).normalized());
+        m_band->show();
+    } else if (m_press == Press::Scene && (at - m_pressAt).manhattanLength() >= kDragDistance) {
+        // Moving scenes by dragging them is not offered yet: the press ends here.
+        m_press = Press::None;
+    }
+}
+
+void StoryboardArea::mouseReleaseEvent(QMouseEvent* event) {
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    if (m_press == Press::Scene) {
+        m_rules.releaseScene(m_pressIndex, shift, ctrl);
+    } else if (m_press == Press::Band && m_band && m_band->isVisible()) {
+        const QPoint from = toContent(m_pressAt);
+        const QPoint to = toContent(event->position().toPoint());
+        m_rules.band(m_layout.scenesIn(from.x(), from.y(), to.x(), to.y(), m_count), ctrl);
+        m_band->hide();
+    }
+    if (m_press != Press::None) {
+        m_press = Press::None;
+        viewport()->update();
+        emit selectionChanged();
+    }
+}
+
+void StoryboardArea::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (m_locked || event->button() != Qt::LeftButton) {
+        return;
+    }
+    const QPoint at = toContent(event->position().toPoint());
+    const StoryboardLayout::Hit hit = m_layout.hitTest(at.x(), at.y(), m_count);
+    if (hit.item == StoryboardLayout::Item::Scene) {
+        makeCurrent({hit.index, false});
+        if (m_host.editScene) {
+            m_host.editScene();
+        }
+    }
+}
+
+void StoryboardArea::wheelEvent(QWheelEvent* event) {
+    const QPoint delta = event->angleDelta();
+    const int notches = (delta.y() != 0 ? delta.y() : delta.x()) / kWheelNotch;
+    QScrollBar* bar = m_layout.vertical ? verticalScrollBar() : horizontalScrollBar();
+    const int step = (m_layout.vertical ? m_layout.rowPitch : m_layout.columnPitch) / 4;
+    bar->setValue(bar->value() - notches * step);
+    event->accept();
+}
+
+bool StoryboardArea::event(QEvent* event) {
+    // The window's shortcuts (Home, End, Ctrl+A...) give way to the storyboard's own keys.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool alt = (key->modifiers() & Qt::AltModifier) != 0;
+        if (commandKey(key->key(), key->modifiers()) != 0 || (!alt && moveKey(key->key()))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void StoryboardArea::keyPressEvent(QKeyEvent* event) {
+    if (!handleKey(event->key(), event->modifiers())) {
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+bool StoryboardArea::handleKey(int key, Qt::KeyboardModifiers modifiers) {
+    if ((modifiers & Qt::AltModifier) != 0) {
+        return false;
+    }
+    if (const int id = commandKey(key, modifiers); id != 0) {
+        emit commandRequested(id);
+        return true;
+    }
+    const std::optional<Key> move = moveKey(key);
+    if (!move) {
+        return false;
+    }
+    const int target = StoryboardSelectionRules::keyTarget(*move, m_current.index, m_count,
+                                                           m_layout.columns, m_layout.rows <= 1);
+    if (m_locked || target < 0) {
+        return true;
+    }
+    if (!editingScene()) {
+        m_rules.moveTo(target, (modifiers & Qt::ShiftModifier) != 0,
+                       (modifiers & Qt::ControlModifier) != 0);
+        emit selectionChanged();
+    }
+    makeCurrent({target, false});
+    scrollToScene(target);
+    return true;
+}
+
+}  // namespace pm::ui

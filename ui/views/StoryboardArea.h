@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QPoint>
+#include <memory>
+#include <unordered_map>
+
+#include "ui/views/StoryboardHost.h"
+#include "ui/views/StoryboardItems.h"
+#include "ui/views/StoryboardLayout.h"
+#include "ui/views/StoryboardSelectionRules.h"
+
+class QRubberBand;
+
+namespace pm::ui {
+
+// The storyboard's thumbnail area: a cell per scene with the overlap box after it, laid out to
+// the area's shape. Clicks and keys select scenes and make a scene or an overlap current, which
+// moves the project's cursor there; while a scene is edited, they edit another scene instead and
+// leave the selection alone. Thumbnails are scaled when the scenes or the size change, never
+// while painting.
+class StoryboardArea : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // Display info: the text under each thumbnail.
+    enum Info { kInfoNone = 0, kInfoLength = 1, kInfoStart = 2, kInfoIndex = 3 };
+
+    StoryboardArea(StoryboardHost host, QWidget* parent = nullptr);
+    ~StoryboardArea() override;
+
+    const StoryboardLayout& layout() const { return m_layout; }
+    int sizeIndex() const { return m_sizeIndex; }
+    int info() const { return m_info; }
+    void setSizeIndex(int index);
+    void setInfo(int info);
+    StoryboardItem current() const { return m_current; }
+    int previewed() const { return m_previewed; }
+    // Editing is off while the program plays or exports.
+    void setLocked(bool locked) { m_locked = locked; }
+    bool locked() const { return m_locked; }
+    // Scene editing: the storyboard only shows and navigates.
+    bool editingScene() const;
+
+    // After the project was replaced (nothing selected) or changed.
+    void projectReplaced();
+    void projectChanged();
+    // The cursor moved or another scene is edited.
+    void followCursor();
+    void scrollToScene(int index);
+    void scrollToPreviewed() { scrollToScene(m_previewed); }
+    // Where a content point lies in the viewport, and back.
+    QPoint toViewport(QPoint content) const;
+    QPoint toContent(QPoint viewport) const;
+
+signals:
+    void selectionChanged();
+    // A key for one of the pane's commands (Ctrl+A, Ctrl+D, Ctrl+I, Ctrl+R).
+    void commandRequested(int id);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void relayout();
+    void refreshThumbnails();
+    // The item becomes current: the cursor moves to it, or, while a scene is edited, the scene
+    // is edited.
+    void makeCurrent(StoryboardItem item);
+    void paintCell(class QPainter& painter, int index) const;
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+
+    struct Thumbnail {
+        QImage image;
+        const void* source = nullptr;
+        int width = 0, height = 0;
+    };
+
+    StoryboardHost m_host;
+    StoryboardSelectionRules m_rules;
+    StoryboardLayout m_layout;
+    int m_sizeIndex = 2;
+    int m_info = kInfoIndex;
+    int m_count = 0;
+    StoryboardItem m_current;
+    int m_previewed = -1;
+    bool m_locked = false;
+    bool m_settingCursor = false;
+    std::unordered_map<int, Thumbnail> m_thumbnails;
+    // The press that may become a click or a rubber band.
+    enum class Press { None, Scene, Band, Overlap } m_press = Press::None;
+    QPoint m_pressAt;
+    int m_pressIndex = -1;
+    std::unique_ptr<QRubberBand> m_band;
+};
+
+}  // namespace pm::ui

@@ -1,0 +1,186 @@
+#include "ui/views/StoryboardView.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include "app/CPanZoomApp.h"
+#include "app/Preferences.h"
+#include "app/SceneSelection.h"
+#include "core/Project.h"
+#include "core/ProjectContext.h"
+#include "store/StoreKey.h"
+#include "ui/framework/ChangeHubAdaptor.h"
+#include "ui/framework/CommandIds.h"
+#include "ui/views/StoryboardArea.h"
+
+namespace pm::ui {
+
+namespace {
+
+constexpr int kStripHeight = 24;
+constexpr int kGap = 8;
+constexpr char kSection[] = "Storyboard";
+
+}  // namespace
+
+StoryboardView::StoryboardView(const QString& caption, ChangeHubAdaptor& changes,
+                               StoryboardHost host, QWidget* parent)
+    : PaneView(caption, changes, parent), m_host(std::move(host)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* strip = new QHBoxLayout;
+    strip->setContentsMargins(0, 0, 4, 0);
+    strip->setSpacing(0);
+    column->addLayout(strip);
+    m_area = new StoryboardArea(m_host, this);
+    column->addWidget(m_area, 1);
+
+    const auto add = [&](int id, const QString& symbol, const QString& tip) {
+        addButton(id, symbol, tip);
+        strip->addWidget(m_buttons.at(id));
+    };
+    add(cmd::kInsertScene, "+", tr("Insert Scene (not available yet)"));
+    add(cmd::kDeleteScene, QString::fromUtf8("\u2212"), tr("Delete Scenes (not available yet)"));
+    strip->addSpacing(kGap);
+    add(cmd::kSelectAllScenes, QString::fromUtf8("\u25a0"), tr("Select All (Ctrl+A)"));
+    add(cmd::kClearSceneSelection, QString::fromUtf8("\u25a1"), tr("Clear Selection (Ctrl+D)"));
+    add(cmd::kInvertSceneSelection, QString::fromUtf8("\u25e9"), tr("Invert Selection (Ctrl+I)"));
+    strip->addSpacing(kGap);
+    add(cmd::kCycleThumbnailSize, QString::fromUtf8("\u229e"), tr("Cycle Thumbnail Size"));
+    add(cmd::kCycleDisplayInfo, "i", tr("Cycle Display"));
+    add(cmd::kScrollToPreviewed, QString::fromUtf8("\u25ce"),
+        tr("Scroll To Previewed Scene (Ctrl+R)"));
+    m_label = new QLabel(this);
+    m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    strip->addWidget(m_label, 1);
+
+    connect(m_area, &StoryboardArea::selectionChanged, this, &StoryboardView::refreshStrip);
+    connect(m_area, &StoryboardArea::commandRequested, this, [this](int id) {
+        if (const auto state = commandState(id); state && state->enabled) {
+            runCommand(id);
+        }
+    });
+    connect(&changes, &ChangeHubAdaptor::projectReplaced, m_area, &StoryboardArea::projectReplaced);
+    connect(&changes, &ChangeHubAdaptor::projectChanged, m_area, &StoryboardArea::projectChanged);
+    connect(&changes, &ChangeHubAdaptor::sceneChanged, m_area, &StoryboardArea::projectChanged);
+    connect(&changes, &ChangeHubAdaptor::currentSceneChanged, m_area,
+            &StoryboardArea::followCursor);
+    connect(&changes, &ChangeHubAdaptor::viewCursorMoved, m_area,
+            [this](float) { m_area->followCursor(); });
+    connect(&changes, &ChangeHubAdaptor::timeDisplayChanged, m_area,
+            [this] { m_area->viewport()->update(); });
+    connect(&changes, &ChangeHubAdaptor::appStateChanged, this, [this](int state) {
+        const bool unlocking = m_area->locked() && state == CPanZoomApp::kStateIdle;
+        m_area->setLocked(state != CPanZoomApp::kStateIdle);
+        if (unlocking) {
+            m_area->scrollToScene(m_area->current().index);
+        }
+    });
+    connect(&changes, &ChangeHubAdaptor::changed, this, &StoryboardView::refreshStrip);
+    setFocusProxy(m_area);
+    refreshStrip();
+}
+
+StoryboardView::~StoryboardView() = default;
+
+void StoryboardView::addButton(int id, const QString& symbol, const QString& tip) {
+    auto* button = new QToolButton(this);
+    button->setText(symbol);
+    button->setToolTip(tip);
+    button->setFixedSize(kStripHeight, kStripHeight);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::clicked, this, [this, id] { runCommand(id); });
+    m_buttons.emplace(id, button);
+}
+
+QString StoryboardView::label() const {
+    return m_label->text();
+}
+
+QToolButton* StoryboardView::button(int id) const {
+    const auto it = m_buttons.find(id);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+void StoryboardView::refreshStrip() {
+    m_label->setText(QString::fromStdString(m_host.selection.label()));
+    for (const auto& [id, button] : m_buttons) {
+        const auto state = commandState(id);
+        button->setEnabled(state && state->enabled);
+    }
+}
+
+std::optional<CommandState> StoryboardView::commandState(int id) const {
+    const bool editable = !m_area->locked() && !m_area->editingScene();
+    switch (id) {
+        case cmd::kSelectAllScenes:
+        case cmd::kClearSceneSelection:
+        case cmd::kInvertSceneSelection:
+        case cmd::kCycleThumbnailSize:
+        case cmd::kCycleDisplayInfo:
+            return CommandState{editable, false};
+        case cmd::kScrollToPreviewed:
+            return CommandState{true, false};
+        case cmd::kEditSceneItem:
+            return CommandState{
+                editable && m_host.selection.selectedCount() <= 1 && m_area->current().index >= 0,
+                false};
+        case cmd::kInsertScene:
+        case cmd::kDeleteScene:
+            // Adding and deleting scenes here come with the rest of the storyboard's editing.
+            return CommandState{false, false};
+        default:
+            return std::nullopt;
+    }
+}
+
+bool StoryboardView::runCommand(int id) {
+    SceneSelection& selection = m_host.selection;
+    switch (id) {
+        case cmd::kSelectAllScenes:
+            selection.selectAll();
+            break;
+        case cmd::kClearSceneSelection:
+            selection.clear();
+            break;
+        case cmd::kInvertSceneSelection:
+            selection.invert();
+            break;
+        case cmd::kCycleThumbnailSize:
+            m_area->setSizeIndex((m_area->sizeIndex() + 1) % 4);
+            break;
+        case cmd::kCycleDisplayInfo:
+            m_area->setInfo((m_area->info() + 1) % 4);
+            break;
+        case cmd::kScrollToPreviewed:
+            m_area->scrollToPreviewed();
+            break;
+        case cmd::kEditSceneItem:
+            if (m_host.editScene) {
+                m_host.editScene();
+            }
+            break;
+        default:
+            return false;
+    }
+    m_area->viewport()->update();
+    refreshStrip();
+    return true;
+}
+
+void StoryboardView::exchangePreferences(StoreKey& settings, bool save) {
+    StoreKeyPtr node = Preferences::subsection(settings, kSection, save);
+    if (save) {
+        node->setInt("ThumbnailSize", m_area->sizeIndex());
+        node->setInt("Display", m_area->info());
+        return;
+    }
+    // A size index above the table starts again at the largest.
+    m_area->setSizeIndex(node->getInt("ThumbnailSize", m_area->sizeIndex()));
+    m_area->setInfo(node->getInt("Display", m_area->info()));
+}
+
+}  // namespace pm::ui

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+
+#include "app/PreferenceParticipant.h"
+#include "ui/framework/PaneView.h"
+#include "ui/views/StoryboardHost.h"
+
+class QLabel;
+class QToolButton;
+
+namespace pm::ui {
+
+class StoryboardArea;
+
+// The storyboard, in the "Project" pane: a strip of buttons along the top, with the count of
+// scenes (and of those selected) at its right, and every scene's thumbnail below in project
+// order. The selection it edits is the program's (SceneSelection), which other views read.
+class StoryboardView : public PaneView, public PreferenceParticipant {
+    Q_OBJECT
+public:
+    StoryboardView(const QString& caption, ChangeHubAdaptor& changes, StoryboardHost host,
+                   QWidget* parent = nullptr);
+    ~StoryboardView() override;
+
+    StoryboardArea& area() const { return *m_area; }
+    QString label() const;
+    QToolButton* button(int id) const;
+    QSize sizeHint() const override { return {640, 150}; }
+
+    // Select All, Clear Selection, Invert Selection, Cycle Thumbnail Size, Cycle Display and
+    // Edit Scene while the project is edited and nothing plays; Scroll To Previewed Scene always.
+    std::optional<CommandState> commandState(int id) const override;
+    bool runCommand(int id) override;
+
+    // The thumbnail size and the text under the thumbnails, in the "Storyboard" section.
+    void exchangePreferences(StoreKey& settings, bool save) override;
+
+private:
+    void addButton(int id, const QString& symbol, const QString& tip);
+    void refreshStrip();
+
+    StoryboardHost m_host;
+    StoryboardArea* m_area = nullptr;
+    QLabel* m_label = nullptr;
+    std::map<int, QToolButton*> m_buttons;
+};
+
+}  // namespace pm::ui
