@@ -109,6 +109,10 @@ TickTime Project::startAt(int index) const {
     return m_table.at(index).start;
 }
 
+TickTime Project::soloStartAt(int index) const {
+    return index > 0 ? std::max(startAt(index), endAt(index - 1)) : startAt(index);
+}
+
 TickTime Project::endAt(int index) const {
     return m_table.at(index).start + m_table.at(index).scene->length();
 }

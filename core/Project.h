@@ -68,6 +68,9 @@ public:
     TickTime lengthOf(int id) const;
     TickTime endAt(int index) const;
     TickTime startAt(int index) const;
+    // The first moment the scene shows alone: its start, or the end of the scene before when
+    // that overlaps it.
+    TickTime soloStartAt(int index) const;
     TickTime projectLength() const;
     TickTime overlapAfter(int index) const;
 

@@ -360,9 +360,10 @@ void PreviewPane::goToSelected(bool next) {
         }
         return;
     }
+    // Where each shows alone, as a click on it in the storyboard goes.
     std::vector<double> starts;
     for (const int index : indexes) {
-        starts.push_back(static_cast<double>(project.startAt(index)) /
+        starts.push_back(static_cast<double>(project.soloStartAt(index)) /
                          static_cast<double>(project.projectLength()));
     }
     if (const auto to = Navigation::nearestStart(starts, project.cursor(), next)) {

@@ -85,7 +85,7 @@ private:
     double navigate(int id) const;
     // While a scene is edited, Next and Previous Scene edit its neighbour.
     void editNeighbour(bool next);
-    // The previous or next selected scene: edited, or its start under the cursor.
+    // The previous or next selected scene: edited, or the cursor where it first shows alone.
     void goToSelected(bool next);
     void retry();
 

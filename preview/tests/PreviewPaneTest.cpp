@@ -264,13 +264,15 @@ TEST(PreviewPane, PreviousAndNextSelectedSceneSkipTheOthers) {
     selection.set(1, true);
     selection.set(3, true);
     ASSERT_TRUE(pane.commandState(ui::cmd::kPreviousSelected)->enabled);
+    // Where each shows alone: after the transition from the one before.
     const auto startOf = [&](int index) {
-        return static_cast<float>(static_cast<double>(project.startAt(index)) /
+        return static_cast<float>(static_cast<double>(project.endAt(index - 1)) /
                                   static_cast<double>(project.projectLength()));
     };
+    ASSERT_LT(project.startAt(1), project.endAt(0));
     const struct {
         int command;
-        int scene;  // whose start the cursor is at afterwards
+        int scene;  // where the cursor is afterwards
     } steps[] = {
         {ui::cmd::kNextSelected, 1},     {ui::cmd::kNextSelected, 3},
         {ui::cmd::kNextSelected, 3},  // none after the last: the cursor stays

@@ -1,7 +1,5 @@
 #include "ui/views/StoryboardItems.h"
 
-#include <algorithm>
-
 #include "core/Project.h"
 
 namespace pm::ui {
@@ -17,8 +15,7 @@ TickTime StoryboardItem::targetTime(const Project& project) const {
         }
         return end;
     }
-    const TickTime start = project.startAt(index);
-    return index > 0 ? std::max(start, project.endAt(index - 1)) : start;
+    return project.soloStartAt(index);
 }
 
 StoryboardItem StoryboardItem::at(const Project& project, double time) {

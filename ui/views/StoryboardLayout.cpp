@@ -50,16 +50,18 @@ StoryboardLayout StoryboardLayout::compute(int sizeIndex, bool withInfo, int cou
     l.columnPitch = l.cellWidth + l.overlapWidth;
     l.rowPitch = l.cellHeight + kRowGap;
     arrange(l, count, width, height, 0);
+    // The margin after the last row or column may go unseen: a bar only for cells cut off.
+    const auto cut = [](int content, int room) { return content - kMargin > room; };
     // A bar that shows takes its room from the area, and the cells are laid out again in what
     // is left so that none hides behind it.
-    if (l.vertical && l.contentHeight > height) {
+    if (l.vertical && cut(l.contentHeight, height)) {
         arrange(l, count, width - scrollBar, height, 2);
         l.verticalBar = true;
-        l.horizontalBar = l.contentWidth > width - scrollBar;
-    } else if (!l.vertical && l.contentWidth > width) {
+        l.horizontalBar = cut(l.contentWidth, width - scrollBar);
+    } else if (!l.vertical && cut(l.contentWidth, width)) {
         arrange(l, count, width, height - scrollBar, 1);
         l.horizontalBar = true;
-        l.verticalBar = l.contentHeight > height - scrollBar;
+        l.verticalBar = cut(l.contentHeight, height - scrollBar);
     }
     return l;
 }
@@ -123,13 +125,14 @@ StoryboardLayout::Hit StoryboardLayout::hitTest(int x, int y, int count) const {
 }
 
 std::vector<int> StoryboardLayout::scenesIn(int x0, int y0, int x1, int y1, int count) const {
-    const auto span = [](int a, int b, int pitch, int limit) {
-        const int first = std::max(0, floorDiv(std::min(a, b) - kMargin, pitch));
+    // The rows and columns whose cells the band touches; the gap after a cell is not the cell's.
+    const auto span = [](int a, int b, int pitch, int extent, int limit) {
+        const int first = std::max(0, floorDiv(std::min(a, b) - kMargin - extent, pitch) + 1);
         const int last = std::min(limit - 1, floorDiv(std::max(a, b) - kMargin, pitch));
         return std::pair{first, last};
     };
-    const auto [firstRow, lastRow] = span(y0, y1, rowPitch, rows);
-    const auto [firstColumn, lastColumn] = span(x0, x1, columnPitch, columns);
+    const auto [firstRow, lastRow] = span(y0, y1, rowPitch, cellHeight, rows);
+    const auto [firstColumn, lastColumn] = span(x0, x1, columnPitch, cellWidth, columns);
     std::vector<int> scenes;
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {

@@ -44,7 +44,7 @@ struct StoryboardLayout {
     // The band under the thumbnail for the length, start or index.
     Rect infoRect(int index) const;
     Hit hitTest(int x, int y, int count) const;
-    // The scenes in the rows and columns that the rectangle between two points spans.
+    // The scenes in the rows and columns whose cells the rectangle between two points touches.
     std::vector<int> scenesIn(int x0, int y0, int x1, int y1, int count) const;
     // The scroll position that shows `index` first in the direction of scrolling.
     int scrollTo(int index) const;

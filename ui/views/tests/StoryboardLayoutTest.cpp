@@ -44,6 +44,8 @@ TEST(StoryboardLayout, CellsRowsAndScrollingFollowTheAreasShape) {
         {3, 40, 300, 600, true, 14, 3, true},
         // The bar takes its width, and one column less fits beside it (449 - 15 < 4 x 109 + 10).
         {2, 40, 449, 400, true, 14, 3, true},
+        // One row under a horizontal bar: the bottom margin alone needs no second bar.
+        {2, 20, 600, 115, false, 1, 20, false},
     };
     for (const auto& c : cases) {
         const StoryboardLayout l =
@@ -82,6 +84,8 @@ TEST(StoryboardLayout, HitTestFindsScenesAndTheOverlapsBetweenThem) {
     EXPECT_EQ(l.scenesIn(150, 20, 60, 120, 5), (std::vector<int>{0, 1, 3, 4}));
     EXPECT_EQ(l.scenesIn(300, 150, 330, 290, 5), (std::vector<int>{}));
     EXPECT_EQ(l.scenesIn(0, 0, 5, 5, 5), (std::vector<int>{}));  // the margin alone
+    // Starting beside the first column's cells leaves them out.
+    EXPECT_EQ(l.scenesIn(95, 20, 150, 120, 5), (std::vector<int>{1, 4}));
 }
 
 TEST(StoryboardSelectionRules, ClicksAndKeysSelectAsUsersExpect) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -152,6 +154,30 @@ TEST(StoryboardView, ScrollsLongShowsAndPaintsEveryThumbnail) {
     const QPoint inArea = area.mapTo(&board.view, board.centreOf(0));
     const QColor background = area.palette().color(QPalette::Button);
     EXPECT_NE(shot.pixelColor(inArea), background);
+}
+
+}  // namespace
+}  // namespace pm::ui
+
+namespace pm::ui {
+namespace {
+
+TEST(StoryboardView, LeavesTheWindowsOtherKeysToTheWindow) {
+    Board board(3);
+    QWidget window;
+    board.view.setParent(&window);
+    int fired = 0;
+    auto* editProject = new QAction(&window);
+    editProject->setShortcut(QKeySequence("Backspace"));
+    QObject::connect(editProject, &QAction::triggered, [&] { ++fired; });
+    window.addAction(editProject);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    board.area().setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(board.area().viewport(), Qt::Key_Backspace);
+    EXPECT_EQ(fired, 1);
+    board.view.setParent(nullptr);  // the board owns it
 }
 
 }  // namespace
