@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -129,17 +130,25 @@ int runEditor(int argc, char** argv) {
             keepPreferences(pm, PreferenceSlot::PreviewBar, pane);
             return pane;
         });
-    registerPane(
-        cmd::kPaneProject,
-        [&pm](const QString& caption, ChangeHubAdaptor& changes, QWidget* parent) -> PaneView* {
-            StoryboardHost host{pm.context(), pm.sceneSelection(),
-                                [&pm](TickTime t) { return pm.formatTime(t); },
-                                [&pm] { EditModes::editScene(pm); }};
-            auto* view = new StoryboardView(caption, changes, std::move(host), parent);
-            keepPreferences(pm, PreferenceSlot::ProjectBar, view);
-            return view;
-        });
+    // The window's commands, for the panes made while the window is.
+    CMainFrame* window = nullptr;
+    const auto runCommand = [&window](int id) {
+        if (QAction* action = window != nullptr ? window->action(id) : nullptr) {
+            action->trigger();
+        }
+    };
+    registerPane(cmd::kPaneProject,
+                 [&pm, runCommand](const QString& caption, ChangeHubAdaptor& changes,
+                                   QWidget* parent) -> PaneView* {
+                     StoryboardHost host{pm.context(), pm.sceneSelection(),
+                                         [&pm](TickTime t) { return pm.formatTime(t); },
+                                         [&pm] { EditModes::editScene(pm); }, runCommand};
+                     auto* view = new StoryboardView(caption, changes, std::move(host), parent);
+                     keepPreferences(pm, PreferenceSlot::ProjectBar, view);
+                     return view;
+                 });
     CMainFrame frame(document);
+    window = &frame;
     pm.setDialogParent(&frame);
     hostServices->setMainWindow(&frame);
     AutosaveFiles autosaveFiles(AutosaveFiles::defaultFolder());

@@ -325,12 +325,18 @@ void StoryboardArea::resizeEvent(QResizeEvent* event) {
 void StoryboardArea::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     m_press = Press::None;
-    if (m_locked) {
-        return;
-    }
     const QPoint at = toContent(event->position().toPoint());
     const StoryboardLayout::Hit hit = m_layout.hitTest(at.x(), at.y(), m_count);
     const StoryboardItem item{hit.index, hit.item == StoryboardLayout::Item::Overlap};
+    if (m_locked) {
+        if (m_playing && event->button() == Qt::LeftButton &&
+            hit.item != StoryboardLayout::Item::Nothing && m_host.runCommand) {
+            m_host.runCommand(cmd::kStop);
+            makeCurrent(item);
+            m_host.runCommand(cmd::kPlay);
+        }
+        return;
+    }
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     m_pressAt = event->position().toPoint();

@@ -36,8 +36,12 @@ public:
     void setInfo(int info);
     StoryboardItem current() const { return m_current; }
     int previewed() const { return m_previewed; }
-    // Editing is off while the program plays or exports.
-    void setLocked(bool locked) { m_locked = locked; }
+    // Editing is off while the program plays or exports; a click during playback plays on from
+    // the item clicked.
+    void setLocked(bool locked, bool playing) {
+        m_locked = locked;
+        m_playing = playing;
+    }
     bool locked() const { return m_locked; }
     // Scene editing: the storyboard only shows and navigates.
     bool editingScene() const;
@@ -93,6 +97,7 @@ private:
     StoryboardItem m_current;
     int m_previewed = -1;
     bool m_locked = false;
+    bool m_playing = false;
     bool m_settingCursor = false;
     std::unordered_map<int, Thumbnail> m_thumbnails;
     // The press that may become a click or a rubber band.

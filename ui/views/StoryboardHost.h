@@ -20,6 +20,8 @@ struct StoryboardHost {
     std::function<std::string(TickTime)> formatTime;
     // Switches to editing the current scene (a double click on a scene).
     std::function<void()> editScene;
+    // Runs one of the window's commands (Stop and Play, for a click during playback).
+    std::function<void(int id)> runCommand;
 };
 
 }  // namespace pm::ui

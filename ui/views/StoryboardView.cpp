@@ -73,7 +73,7 @@ StoryboardView::StoryboardView(const QString& caption, ChangeHubAdaptor& changes
             [this] { m_area->viewport()->update(); });
     connect(&changes, &ChangeHubAdaptor::appStateChanged, this, [this](int state) {
         const bool unlocking = m_area->locked() && state == CPanZoomApp::kStateIdle;
-        m_area->setLocked(state != CPanZoomApp::kStateIdle);
+        m_area->setLocked(state != CPanZoomApp::kStateIdle, CPanZoomApp::isPlaying(state));
         if (unlocking) {
             m_area->scrollToScene(m_area->current().index);
         }

@@ -26,10 +26,16 @@ struct Board {
     SceneSelection selection;
     ChangeHubAdaptor changes{context};
     int edits = 0;
+    std::vector<int> commands;
     StoryboardView view;
 
     explicit Board(int count)
-        : view("Project", changes, StoryboardHost{context, selection, {}, [this] { ++edits; }}) {
+        : view("Project", changes,
+               StoryboardHost{context,
+                              selection,
+                              {},
+                              [this] { ++edits; },
+                              [this](int id) { commands.push_back(id); }}) {
         Project& project = context.project();
         while (project.sceneCount() > 0) {
             project.deleteScene(0, true);
@@ -161,6 +167,23 @@ TEST(StoryboardView, ScrollsLongShowsAndPaintsEveryThumbnail) {
 
 namespace pm::ui {
 namespace {
+
+TEST(StoryboardView, AClickDuringPlaybackPlaysOnFromTheSceneClicked) {
+    Board board(4);
+    board.area().setLocked(true, true);
+    board.click(2, Qt::ShiftModifier);
+    EXPECT_EQ(board.commands, (std::vector<int>{cmd::kStop, cmd::kPlay}));
+    EXPECT_EQ(board.area().current().index, 2);
+    const Project& project = board.context.project();
+    EXPECT_NEAR(board.cursorSeconds(), ticksToSeconds(project.soloStartAt(2)), 1e-3);
+    EXPECT_EQ(board.selection.selectedCount(), 0);  // playback selects nothing
+    // While exporting, clicks do nothing.
+    board.commands.clear();
+    board.area().setLocked(true, false);
+    board.click(0);
+    EXPECT_TRUE(board.commands.empty());
+    EXPECT_EQ(board.area().current().index, 2);
+}
 
 TEST(StoryboardView, LeavesTheWindowsOtherKeysToTheWindow) {
     Board board(3);
