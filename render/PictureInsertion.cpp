@@ -53,6 +53,18 @@ Decoded decode(const ProjectContext& context, const std::string& path) {
 int appendPictures(ProjectContext& context, const std::vector<std::string>& paths, TickTime length,
                    ProgressReporter* progress,
                    const std::function<void(const InsertedPicture&)>& each) {
+    return insertPictures(context, paths, context.project().sceneCount() - 1, length, progress,
+                          [&each](const InsertedPicture& inserted) {
+                              if (each) {
+                                  each(inserted);
+                              }
+                              return true;
+                          });
+}
+
+int insertPictures(ProjectContext& context, const std::vector<std::string>& paths, int after,
+                   TickTime length, ProgressReporter* progress,
+                   const std::function<bool(const InsertedPicture&)>& each) {
     Project& project = context.project();
     ChangeBatch batch(context);
     std::deque<std::future<Decoded>> ahead;
@@ -74,15 +86,20 @@ int appendPictures(ProjectContext& context, const std::vector<std::string>& path
         InsertedPicture result{paths[i], -1, std::move(d.problem)};
         if (d.picture) {
             context.errors().clear();
-            result.sceneId =
-                project.insertLoadedSceneAt(project.projectLength(), std::move(d.picture), length);
+            // The model inserts at the start of the scene that is to follow (the project's end
+            // after the last).
+            const int before = after + added + 1;
+            const TickTime at = before <= 0                      ? 0
+                                : before >= project.sceneCount() ? project.projectLength()
+                                                                 : project.startAt(before);
+            result.sceneId = project.insertLoadedSceneAt(at, std::move(d.picture), length);
             if (result.sceneId < 0) {
                 result.problem = context.errors().text();
             }
         }
         added += result.sceneId >= 0 ? 1 : 0;
-        if (each) {
-            each(result);
+        if (each && !each(result)) {
+            break;
         }
         if (progress != nullptr &&
             !progress->setFraction(100.0 * static_cast<double>(i + 1) / paths.size())) {

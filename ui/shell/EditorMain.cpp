@@ -30,6 +30,7 @@
 #include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/EditorApp.h"
 #include "ui/shell/EditorHostServices.h"
+#include "ui/shell/FileDialogs.h"
 #include "ui/views/StoryboardView.h"
 
 namespace pm::ui {
@@ -76,6 +77,36 @@ void keepPreferences(EditorApp& pm, PreferenceSlot slot, Pane* pane) {
     if (StoreKeyPtr settings = pm.registry().openUserKey(kSettingsSection, false)) {
         participant->exchangePreferences(*settings, false);
     }
+}
+
+// The storyboard, with the window's commands, file dialog and message box; `window` is set
+// once the window is made.
+PaneView* makeStoryboard(EditorApp& pm, CMainFrame* const& window, const QString& caption,
+                         ChangeHubAdaptor& changes, QWidget* parent) {
+    StoryboardHost host{.document = pm.document(), .selection = pm.sceneSelection()};
+    host.formatTime = [&pm](TickTime t) { return pm.formatTime(t); };
+    host.editScene = [&pm] { EditModes::editScene(pm); };
+    host.runCommand = [&window](int id) {
+        if (QAction* action = window != nullptr ? window->action(id) : nullptr) {
+            action->trigger();
+        }
+    };
+    host.choosePictures = [&pm, &window] {
+        std::vector<std::string> files;
+        for (const QString& file : chooseFilesToOpen(window, pm.folders(), kPictureFiles,
+                                                     QObject::tr("Select Images to Add"))) {
+            files.push_back(file.toStdString());
+        }
+        return files;
+    };
+    host.message = [&pm, &window](std::uint32_t word, std::uint32_t flags,
+                                  const std::string& text) {
+        MessageMemory memory(pm.registry());
+        return showMessage(window, memory, MessageWord{word}, flags, QString::fromStdString(text));
+    };
+    auto* view = new StoryboardView(caption, changes, std::move(host), parent);
+    keepPreferences(pm, PreferenceSlot::ProjectBar, view);
+    return view;
 }
 
 }  // namespace
@@ -130,23 +161,12 @@ int runEditor(int argc, char** argv) {
             keepPreferences(pm, PreferenceSlot::PreviewBar, pane);
             return pane;
         });
-    // The window's commands, for the panes made while the window is.
+    // The window, for the panes made while it is.
     CMainFrame* window = nullptr;
-    const auto runCommand = [&window](int id) {
-        if (QAction* action = window != nullptr ? window->action(id) : nullptr) {
-            action->trigger();
-        }
-    };
-    registerPane(cmd::kPaneProject,
-                 [&pm, runCommand](const QString& caption, ChangeHubAdaptor& changes,
-                                   QWidget* parent) -> PaneView* {
-                     StoryboardHost host{pm.context(), pm.sceneSelection(),
-                                         [&pm](TickTime t) { return pm.formatTime(t); },
-                                         [&pm] { EditModes::editScene(pm); }, runCommand};
-                     auto* view = new StoryboardView(caption, changes, std::move(host), parent);
-                     keepPreferences(pm, PreferenceSlot::ProjectBar, view);
-                     return view;
-                 });
+    registerPane(cmd::kPaneProject, [&pm, &window](const QString& caption,
+                                                   ChangeHubAdaptor& changes, QWidget* parent) {
+        return makeStoryboard(pm, window, caption, changes, parent);
+    });
     CMainFrame frame(document);
     window = &frame;
     pm.setDialogParent(&frame);

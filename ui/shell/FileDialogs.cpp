@@ -1,5 +1,6 @@
 #include "ui/shell/FileDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -13,7 +14,12 @@ QString startingPoint(RememberedFolders& folders, const FileKind& kind, const QS
     if (!current.isEmpty() && QFileInfo(current).absoluteDir().exists()) {
         return current;
     }
-    const QString folder = QString::fromStdString(folders.folder(kind.folderKey));
+    QString folder = QString::fromStdString(folders.folder(kind.folderKey));
+    // A remembered folder that has gone (or the default one never made) would end up as the
+    // proposed file name: start at home instead.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
     return current.isEmpty() ? folder : folder + '/' + QFileInfo(current).fileName();
 }
 
@@ -32,6 +38,16 @@ QString chooseFileToOpen(QWidget* parent, RememberedFolders& folders, const File
         folders, kind,
         QFileDialog::getOpenFileName(parent, title, startingPoint(folders, kind, current),
                                      QString::fromUtf8(kind.filter)));
+}
+
+QStringList chooseFilesToOpen(QWidget* parent, RememberedFolders& folders, const FileKind& kind,
+                              const QString& title) {
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        parent, title, startingPoint(folders, kind, {}), QString::fromUtf8(kind.filter));
+    if (!chosen.isEmpty()) {
+        remembered(folders, kind, chosen.front());
+    }
+    return chosen;
 }
 
 QString chooseFileToSave(QWidget* parent, RememberedFolders& folders, const FileKind& kind,

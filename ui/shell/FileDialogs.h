@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -32,6 +33,9 @@ inline constexpr FileKind kProjectFiles{"PzpPath",
 // used instead of the remembered one when it has one).
 QString chooseFileToOpen(QWidget* parent, RememberedFolders& folders, const FileKind& kind,
                          const QString& title, const QString& current = {});
+// Existing files to open, several at once; empty when the user cancels.
+QStringList chooseFilesToOpen(QWidget* parent, RememberedFolders& folders, const FileKind& kind,
+                              const QString& title);
 // A file to write; empty when the user cancels.
 QString chooseFileToSave(QWidget* parent, RememberedFolders& folders, const FileKind& kind,
                          const QString& title, const QString& current = {});

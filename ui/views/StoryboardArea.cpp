@@ -1,6 +1,9 @@
 #include "ui/views/StoryboardArea.h"
 
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
@@ -15,6 +18,7 @@
 #include "core/Project.h"
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
+#include "document/ProjectDocument.h"
 #include "render/SceneImage.h"
 #include "ui/framework/CommandIds.h"
 
@@ -87,6 +91,8 @@ StoryboardArea::StoryboardArea(StoryboardHost host, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
+    // Drops reach the scroll area's handlers through its viewport.
+    viewport()->setAcceptDrops(true);
     QFont small = font();
     small.setPixelSize(kInfoPixels);
     setFont(small);
@@ -96,7 +102,7 @@ StoryboardArea::StoryboardArea(StoryboardHost host, QWidget* parent)
 StoryboardArea::~StoryboardArea() = default;
 
 bool StoryboardArea::editingScene() const {
-    return m_host.context.project().currentSceneId() >= 0;
+    return m_host.document.context().project().currentSceneId() >= 0;
 }
 
 void StoryboardArea::setSizeIndex(int index) {
@@ -111,14 +117,14 @@ void StoryboardArea::setInfo(int info) {
 }
 
 void StoryboardArea::projectReplaced() {
-    m_host.selection.reset(sceneIds(m_host.context.project()));
+    m_host.selection.reset(sceneIds(m_host.document.context().project()));
     m_rules.forgetAnchor();
     m_current = {};
     projectChanged();
 }
 
 void StoryboardArea::projectChanged() {
-    const Project& project = m_host.context.project();
+    const Project& project = m_host.document.context().project();
     m_host.selection.follow(sceneIds(project));
     m_count = project.sceneCount();
     if (m_current.index >= m_count) {
@@ -131,7 +137,7 @@ void StoryboardArea::projectChanged() {
 }
 
 void StoryboardArea::followCursor() {
-    const Project& project = m_host.context.project();
+    const Project& project = m_host.document.context().project();
     if (editingScene()) {
         m_previewed = project.indexOf(project.currentSceneId());
         m_current = {m_previewed, false};
@@ -172,7 +178,7 @@ void StoryboardArea::relayout() {
 }
 
 void StoryboardArea::refreshThumbnails() {
-    const Project& project = m_host.context.project();
+    const Project& project = m_host.document.context().project();
     std::unordered_set<int> present;
     for (int i = 0; i < project.sceneCount(); ++i) {
         const Scene* scene = project.sceneAt(i);
@@ -203,7 +209,7 @@ void StoryboardArea::refreshThumbnails() {
 }
 
 void StoryboardArea::makeCurrent(StoryboardItem item) {
-    Project& project = m_host.context.project();
+    Project& project = m_host.document.context().project();
     if (item.index < 0 || item.index >= project.sceneCount()) {
         return;
     }
@@ -257,6 +263,19 @@ void StoryboardArea::paintEvent(QPaintEvent* event) {
             paintCell(painter, i);
         }
     }
+    paintDropMark(painter);
+}
+
+void StoryboardArea::paintDropMark(QPainter& painter) const {
+    if (m_dropTarget < -1) {
+        return;
+    }
+    // A bar where the scenes would go: in the gap after the target, or before the first scene.
+    const StoryboardLayout::Rect cell = m_layout.cell(std::max(m_dropTarget, 0));
+    const int x = m_dropTarget < 0 ? cell.x - StoryboardLayout::kMargin / 2
+                                   : cell.x + cell.width + m_layout.overlapWidth / 2;
+    const QPoint at = toViewport({x - 1, cell.y});
+    painter.fillRect(at.x(), at.y(), 3, cell.height, palette().color(QPalette::Highlight));
 }
 
 void StoryboardArea::paintCell(QPainter& painter, int index) const {
@@ -265,7 +284,7 @@ void StoryboardArea::paintCell(QPainter& painter, int index) const {
     const QRect cell = rectOf(m_layout.cell(index), offset);
     const bool selected = m_host.selection.isSelected(index);
     painter.fillRect(cell, colours.color(selected ? QPalette::Highlight : QPalette::Button));
-    const int id = m_host.context.project().idAt(index);
+    const int id = m_host.document.context().project().idAt(index);
     if (const auto it = m_thumbnails.find(id); it != m_thumbnails.end()) {
         const StoryboardLayout::Rect r =
             m_layout.thumbnailRect(index, it->second.width, it->second.height);
@@ -282,7 +301,7 @@ void StoryboardArea::paintCell(QPainter& painter, int index) const {
                          colours.color(QPalette::Link));
     }
     if (m_info != kInfoNone) {
-        const Project& project = m_host.context.project();
+        const Project& project = m_host.document.context().project();
         const QRect band = rectOf(m_layout.infoRect(index), offset);
         painter.setPen(colours.color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
         const auto time = [this](TickTime t) {
@@ -418,6 +437,8 @@ void StoryboardArea::mouseDoubleClickEvent(QMouseEvent* event) {
         if (m_host.editScene) {
             m_host.editScene();
         }
+    } else if (hit.item == StoryboardLayout::Item::Nothing && !editingScene()) {
+        emit insertRequested(m_current.index >= 0 ? m_current.index : m_count - 1, {});
     }
 }
 
@@ -441,6 +462,67 @@ bool StoryboardArea::event(QEvent* event) {
         }
     }
     return QAbstractScrollArea::event(event);
+}
+
+namespace {
+
+// The picture files among dropped URLs (a project file dropped here still opens the project).
+std::vector<std::string> droppedPictures(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (data == nullptr || !data->hasUrls()) {
+        return files;
+    }
+    for (const QUrl& url : data->urls()) {
+        const QFileInfo info(url.toLocalFile());
+        if (url.isLocalFile() && info.isFile() &&
+            info.suffix().compare("mzp", Qt::CaseInsensitive) != 0) {
+            files.push_back(info.filePath().toStdString());
+        }
+    }
+    return files;
+}
+
+}  // namespace
+
+void StoryboardArea::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_locked || editingScene() || droppedPictures(event->mimeData()).empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void StoryboardArea::dragMoveEvent(QDragMoveEvent* event) {
+    const QPoint at = toContent(event->position().toPoint());
+    m_dropTarget = m_layout.dropTarget(at.x(), at.y(), m_count);
+    event->acceptProposedAction();
+    viewport()->update();
+}
+
+void StoryboardArea::dragLeaveEvent(QDragLeaveEvent* /*event*/) {
+    m_dropTarget = -2;
+    viewport()->update();
+}
+
+void StoryboardArea::dropEvent(QDropEvent* event) {
+    if (drop(event->mimeData(), event->position().toPoint())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+bool StoryboardArea::drop(const QMimeData* mime, QPoint at) {
+    const QPoint content = toContent(at);
+    const int target = m_layout.dropTarget(content.x(), content.y(), m_count);
+    m_dropTarget = -2;
+    viewport()->update();
+    const std::vector<std::string> files = droppedPictures(mime);
+    if (m_locked || editingScene() || files.empty()) {
+        return false;
+    }
+    emit insertRequested(target, files);
+    return true;
 }
 
 void StoryboardArea::keyPressEvent(QKeyEvent* event) {

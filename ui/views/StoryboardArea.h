@@ -4,13 +4,16 @@
 #include <QImage>
 #include <QPoint>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ui/views/StoryboardHost.h"
 #include "ui/views/StoryboardItems.h"
 #include "ui/views/StoryboardLayout.h"
 #include "ui/views/StoryboardSelectionRules.h"
 
+class QMimeData;
 class QRubberBand;
 
 namespace pm::ui {
@@ -46,6 +49,16 @@ public:
     // Scene editing: the storyboard only shows and navigates.
     bool editingScene() const;
 
+    // The item becomes current: the cursor moves to it, or, while a scene is edited, the scene
+    // is edited.
+    void makeCurrent(StoryboardItem item);
+    // Files dropped at a viewport point: the pictures among them are to be inserted there. False
+    // when none is taken (no pictures, or editing is off). The drop event's entry, which tests
+    // call directly.
+    bool drop(const QMimeData* mime, QPoint at);
+    // Where scenes dropped now would go (-2: no drop under way).
+    int dropTarget() const { return m_dropTarget; }
+
     // After the project was replaced (nothing selected) or changed.
     void projectReplaced();
     void projectChanged();
@@ -61,6 +74,9 @@ signals:
     void selectionChanged();
     // A key for one of the pane's commands (Ctrl+A, Ctrl+D, Ctrl+I, Ctrl+R).
     void commandRequested(int id);
+    // Pictures to insert after the scene `after` (-1: first): dropped files, or none when the
+    // user is to choose them (a double click on empty space).
+    void insertRequested(int after, const std::vector<std::string>& files);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,13 +88,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void relayout();
     void refreshThumbnails();
-    // The item becomes current: the cursor moves to it, or, while a scene is edited, the scene
-    // is edited.
-    void makeCurrent(StoryboardItem item);
+    void paintDropMark(class QPainter& painter) const;
     void paintCell(class QPainter& painter, int index) const;
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
@@ -99,6 +117,7 @@ private:
     bool m_locked = false;
     bool m_playing = false;
     bool m_settingCursor = false;
+    int m_dropTarget = -2;
     std::unordered_map<int, Thumbnail> m_thumbnails;
     // The press that may become a click or a rubber band.
     enum class Press { None, Scene, Band, Overlap } m_press = Press::None;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/TickTime.h"
 
 namespace pm {
-class ProjectContext;
+class ProjectDocument;
 class SceneSelection;
 }  // namespace pm
 
@@ -14,14 +16,19 @@ namespace pm::ui {
 
 // What the storyboard needs from the program around it.
 struct StoryboardHost {
-    ProjectContext& context;
+    ProjectDocument& document;
     SceneSelection& selection;
     // A time in the current time display, for the lengths and starts under the thumbnails.
-    std::function<std::string(TickTime)> formatTime;
+    std::function<std::string(TickTime)> formatTime = {};
     // Switches to editing the current scene (a double click on a scene).
-    std::function<void()> editScene;
+    std::function<void()> editScene = {};
     // Runs one of the window's commands (Stop and Play, for a click during playback).
-    std::function<void(int id)> runCommand;
+    std::function<void(int id)> runCommand = {};
+    // The picture files to insert (Insert Scene); none when the user cancels.
+    std::function<std::vector<std::string>()> choosePictures = {};
+    // Shows a message (a MessageWord's word and flags, and its text) and gives the answer.
+    std::function<int(std::uint32_t word, std::uint32_t flags, const std::string& text)> message =
+        {};
 };
 
 }  // namespace pm::ui

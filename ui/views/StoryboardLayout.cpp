@@ -144,6 +144,22 @@ std::vector<int> StoryboardLayout::scenesIn(int x0, int y0, int x1, int y1, int 
     return scenes;
 }
 
+int StoryboardLayout::dropTarget(int x, int y, int count) const {
+    const int cx = x - kMargin;
+    const int cy = y - kMargin;
+    if (count <= 0 || cy < 0) {
+        return -1;
+    }
+    const int row = cy / rowPitch;
+    if (row >= rows) {
+        return count - 1;
+    }
+    // Past a cell's middle the drop goes after it.
+    const int offset = cx - cellWidth / 2;
+    const int column = offset > 0 ? std::min(offset / columnPitch, columns - 1) : -1;
+    return std::min(column + row * columns, count - 1);
+}
+
 int StoryboardLayout::scrollTo(int index) const {
     if (index < 0 || columns <= 0) {
         return 0;

@@ -46,6 +46,8 @@ struct StoryboardLayout {
     Hit hitTest(int x, int y, int count) const;
     // The scenes in the rows and columns whose cells the rectangle between two points touches.
     std::vector<int> scenesIn(int x0, int y0, int x1, int y1, int count) const;
+    // Where scenes dropped at a point go: after the scene returned, -1 before the first.
+    int dropTarget(int x, int y, int count) const;
     // The scroll position that shows `index` first in the direction of scrolling.
     int scrollTo(int index) const;
     // The first scene at scroll position `position`.

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <algorithm>
 
 #include "app/CPanZoomApp.h"
 #include "app/Preferences.h"
@@ -41,8 +42,8 @@ StoryboardView::StoryboardView(const QString& caption, ChangeHubAdaptor& changes
         addButton(id, symbol, tip);
         strip->addWidget(m_buttons.at(id));
     };
-    add(cmd::kInsertScene, "+", tr("Insert Scene (not available yet)"));
-    add(cmd::kDeleteScene, QString::fromUtf8("\u2212"), tr("Delete Scenes (not available yet)"));
+    add(cmd::kInsertScene, "+", tr("Insert Scene (Insert)"));
+    add(cmd::kDeleteScene, QString::fromUtf8("\u2212"), tr("Delete Scenes (Delete)"));
     strip->addSpacing(kGap);
     add(cmd::kSelectAllScenes, QString::fromUtf8("\u25a0"), tr("Select All (Ctrl+A)"));
     add(cmd::kClearSceneSelection, QString::fromUtf8("\u25a1"), tr("Clear Selection (Ctrl+D)"));
@@ -62,6 +63,12 @@ StoryboardView::StoryboardView(const QString& caption, ChangeHubAdaptor& changes
             runCommand(id);
         }
     });
+    connect(m_area, &StoryboardArea::insertRequested, this,
+            [this](int after, const std::vector<std::string>& files) {
+                if (const auto state = commandState(cmd::kInsertScene); state && state->enabled) {
+                    insertScenes(after, files);
+                }
+            });
     connect(&changes, &ChangeHubAdaptor::projectReplaced, m_area, &StoryboardArea::projectReplaced);
     connect(&changes, &ChangeHubAdaptor::projectChanged, m_area, &StoryboardArea::projectChanged);
     connect(&changes, &ChangeHubAdaptor::sceneChanged, m_area, &StoryboardArea::projectChanged);
@@ -129,9 +136,11 @@ std::optional<CommandState> StoryboardView::commandState(int id) const {
                 editable && m_host.selection.selectedCount() <= 1 && m_area->current().index >= 0,
                 false};
         case cmd::kInsertScene:
+            return CommandState{editable, false};
         case cmd::kDeleteScene:
-            // Adding and deleting scenes here come with the rest of the storyboard's editing.
-            return CommandState{false, false};
+            return CommandState{
+                editable && (m_host.selection.selectedCount() > 0 || m_area->current().index >= 0),
+                false};
         default:
             return std::nullopt;
     }
@@ -163,6 +172,14 @@ bool StoryboardView::runCommand(int id) {
                 m_host.editScene();
             }
             break;
+        case cmd::kInsertScene: {
+            const int current = m_area->current().index;
+            insertScenes(current >= 0 ? current : m_host.selection.sceneCount() - 1, {});
+            break;
+        }
+        case cmd::kDeleteScene:
+            deleteScenes();
+            break;
         default:
             return false;
     }
@@ -176,11 +193,16 @@ void StoryboardView::exchangePreferences(StoreKey& settings, bool save) {
     if (save) {
         node->setInt("ThumbnailSize", m_area->sizeIndex());
         node->setInt("Display", m_area->info());
+        node->setInt64("DefLength", m_defaultLength);
+        node->setInt("DefKeymode", m_defaultKeyMode);
         return;
     }
     // A size index above the table starts again at the largest.
     m_area->setSizeIndex(node->getInt("ThumbnailSize", m_area->sizeIndex()));
     m_area->setInfo(node->getInt("Display", m_area->info()));
+    m_defaultLength = std::clamp<TickTime>(node->getInt64("DefLength", m_defaultLength),
+                                           kMinSceneLength, kMaxSceneLength);
+    m_defaultKeyMode = std::clamp(node->getInt("DefKeymode", m_defaultKeyMode), 0, 2);
 }
 
 }  // namespace pm::ui

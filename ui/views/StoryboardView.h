@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "app/PreferenceParticipant.h"
+#include "core/TickTime.h"
 #include "ui/framework/PaneView.h"
 #include "ui/views/StoryboardHost.h"
 
@@ -28,22 +32,34 @@ public:
     QToolButton* button(int id) const;
     QSize sizeHint() const override { return {640, 150}; }
 
-    // Select All, Clear Selection, Invert Selection, Cycle Thumbnail Size, Cycle Display and
-    // Edit Scene while the project is edited and nothing plays; Scroll To Previewed Scene always.
+    // Insert Scene, Delete Scenes, Select All, Clear Selection, Invert Selection, Cycle Thumbnail
+    // Size, Cycle Display and Edit Scene while the project is edited and nothing plays; Scroll To
+    // Previewed Scene always.
     std::optional<CommandState> commandState(int id) const override;
     bool runCommand(int id) override;
 
-    // The thumbnail size and the text under the thumbnails, in the "Storyboard" section.
+    // The thumbnail size, the text under the thumbnails and what new scenes get, in the
+    // "Storyboard" section.
     void exchangePreferences(StoreKey& settings, bool save) override;
+
+    // Inserts picture files as scenes after the scene `after` (-1: first); none asks for them.
+    // They become the selection.
+    void insertScenes(int after, std::vector<std::string> files);
+    // Deletes the selected scenes, or the current one, once the user agrees.
+    void deleteScenes();
 
 private:
     void addButton(int id, const QString& symbol, const QString& tip);
     void refreshStrip();
+    int ask(std::uint32_t word, std::uint32_t flags, const std::string& text) const;
 
     StoryboardHost m_host;
     StoryboardArea* m_area = nullptr;
     QLabel* m_label = nullptr;
     std::map<int, QToolButton*> m_buttons;
+    // What new scenes get ("DefLength", "DefKeymode").
+    TickTime m_defaultLength = 5 * kTicksPerSecond;
+    int m_defaultKeyMode = 0;
 };
 
 }  // namespace pm::ui

@@ -84,6 +84,17 @@ TEST(StoryboardLayout, HitTestFindsScenesAndTheOverlapsBetweenThem) {
     EXPECT_EQ(l.scenesIn(150, 20, 60, 120, 5), (std::vector<int>{0, 1, 3, 4}));
     EXPECT_EQ(l.scenesIn(300, 150, 330, 290, 5), (std::vector<int>{}));
     EXPECT_EQ(l.scenesIn(0, 0, 5, 5, 5), (std::vector<int>{}));  // the margin alone
+    // Drops go after the scene whose middle they are past; -1 is before the first.
+    const struct {
+        int x, y, target;
+    } drops[] = {
+        {50, 5, -1},   {40, 50, -1},  {60, 50, 0},
+        {200, 50, 1},  {330, 50, 2},  {40, 120, 2},  // a row's start: after the row before
+        {200, 120, 4}, {330, 120, 4}, {50, 290, 4},  // past the last scene: after it
+    };
+    for (const auto& d : drops) {
+        EXPECT_EQ(l.dropTarget(d.x, d.y, 5), d.target) << d.x << "," << d.y;
+    }
     // Starting beside the first column's cells leaves them out.
     EXPECT_EQ(l.scenesIn(95, 20, 150, 120, 5), (std::vector<int>{1, 4}));
 }

@@ -2,17 +2,23 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <fstream>
 
 #include "app/SceneSelection.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
+#include "core/Scene.h"
 #include "core/TickTime.h"
 #include "document/ProjectDocument.h"
+#include "document/UndoHistory.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
+#include "ui/framework/MessageWord.h"
 #include "ui/views/StoryboardArea.h"
 #include "ui/views/StoryboardView.h"
 
@@ -27,15 +33,26 @@ struct Board {
     ChangeHubAdaptor changes{context};
     int edits = 0;
     std::vector<int> commands;
+    // The files the user picks, the messages shown and the answer given (else the last button:
+    // Cancel or Ignore).
+    std::vector<std::string> picked;
+    std::vector<std::string> messages;
+    int answer = 0;
     StoryboardView view;
 
     explicit Board(int count)
         : view("Project", changes,
-               StoryboardHost{context,
-                              selection,
-                              {},
-                              [this] { ++edits; },
-                              [this](int id) { commands.push_back(id); }}) {
+               StoryboardHost{
+                   .document = document,
+                   .selection = selection,
+                   .editScene = [this] { ++edits; },
+                   .runCommand = [this](int id) { commands.push_back(id); },
+                   .choosePictures = [this] { return picked; },
+                   .message =
+                       [this](std::uint32_t word, std::uint32_t, const std::string& text) {
+                           messages.push_back(text);
+                           return answer != 0 ? answer : MessageWord{word}.buttons().back();
+                       }}) {
         Project& project = context.project();
         while (project.sceneCount() > 0) {
             project.deleteScene(0, true);
@@ -85,7 +102,6 @@ TEST(StoryboardView, ClicksSelectScenesAndMoveTheCursorToThem) {
     EXPECT_EQ(board.view.label(), "6");
     QTest::keyClick(board.area().viewport(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(board.view.label(), "6/6");
-    EXPECT_FALSE(board.view.button(cmd::kInsertScene)->isEnabled());
 
     // Keys move the current scene; Shift extends from the anchor.
     QTest::keyClick(board.area().viewport(), Qt::Key_Home);
@@ -105,6 +121,7 @@ TEST(StoryboardView, ClicksSelectScenesAndMoveTheCursorToThem) {
     EXPECT_EQ(board.context.project().currentSceneId(), project.idAt(1));
     EXPECT_EQ(board.selection.selectedPositions(), (std::vector<int>{0, 1, 2}));
     EXPECT_FALSE(board.view.commandState(cmd::kSelectAllScenes)->enabled);
+    EXPECT_FALSE(board.view.button(cmd::kInsertScene)->isEnabled());
 }
 
 TEST(StoryboardView, FollowsTheProjectAndKeepsTheSelectionWithItsScenes) {
@@ -183,6 +200,62 @@ TEST(StoryboardView, AClickDuringPlaybackPlaysOnFromTheSceneClicked) {
     board.click(0);
     EXPECT_TRUE(board.commands.empty());
     EXPECT_EQ(board.area().current().index, 2);
+}
+
+TEST(StoryboardView, InsertsPicturesAndDeletesScenesOneStepEach) {
+    QTemporaryDir folder;
+    const auto picture = [&](const char* name, Qt::GlobalColor colour) {
+        QImage image(160, 120, QImage::Format_RGB32);  // pictures start at 100 x 100
+        image.fill(colour);
+        const QString path = folder.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path.toStdString();
+    };
+    const std::string a = picture("a.png", Qt::red);
+    const std::string b = picture("b.png", Qt::blue);
+    const std::string broken = folder.filePath("broken.png").toStdString();
+    std::ofstream(broken) << "not a picture";
+
+    Board board(3);
+    const Project& project = board.context.project();
+    UndoHistory& history = board.document.history();
+    board.click(0);
+    // Insert Scene: the picked files go in after the current scene, and become the selection;
+    // the broken one is named and skipped (Ignore).
+    board.picked = {a, broken, b};
+    ASSERT_TRUE(board.view.commandState(cmd::kInsertScene)->enabled);
+    ASSERT_TRUE(board.view.runCommand(cmd::kInsertScene));
+    ASSERT_EQ(project.sceneCount(), 5);
+    EXPECT_EQ(project.sceneAt(1)->picture().path(), a);
+    EXPECT_EQ(project.sceneAt(2)->picture().path(), b);
+    EXPECT_EQ(board.selection.selectedPositions(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(board.view.label(), "2/5");
+    ASSERT_EQ(board.messages.size(), 1u);
+    EXPECT_NE(board.messages[0].find("broken.png"), std::string::npos);
+    EXPECT_EQ(history.undoName(), "Scene Added");
+
+    // Delete Scenes asks first: Cancel keeps them, OK deletes them.
+    ASSERT_TRUE(board.view.runCommand(cmd::kDeleteScene));
+    EXPECT_EQ(project.sceneCount(), 5);
+    EXPECT_EQ(board.messages.back(), "Deleting all selected scenes?");
+    board.answer = MessageWord::kOk;
+    ASSERT_TRUE(board.view.runCommand(cmd::kDeleteScene));
+    EXPECT_EQ(project.sceneCount(), 3);
+    EXPECT_EQ(history.undoName(), "Scene Deleted");
+    EXPECT_EQ(board.selection.selectedCount(), 1);  // the scene now current
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(project.sceneCount(), 5);
+
+    // Files dropped from a file manager go in where they are dropped: past the middle of the
+    // first cell, after it. A project file among them is left to the window.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(b)),
+                  QUrl::fromLocalFile(folder.filePath("show.mzp"))});
+    const StoryboardLayout::Rect first = board.area().layout().cell(0);
+    const QPoint at = board.area().toViewport({first.x + first.width - 5, first.y + 10});
+    ASSERT_TRUE(board.area().drop(&data, at));
+    ASSERT_EQ(project.sceneCount(), 6);
+    EXPECT_EQ(project.sceneAt(1)->picture().path(), b);
 }
 
 TEST(StoryboardView, LeavesTheWindowsOtherKeysToTheWindow) {

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/SceneEdits.h"
+#include "core/Project.h"
+#include "core/ProjectContext.h"
+#include "core/Scene.h"
+#include "document/ProjectDocument.h"
+#include "document/UndoHistory.h"
+#include "render/PictureInsertion.h"
+#include "render/tests/PictureFiles.h"
+
+namespace pm {
+namespace {
+
+struct Show {
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("scene-edits-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    ProjectDocument document;
+    Project& project = document.context().project();
+    UndoHistory& history = document.history();
+
+    // Three built-in scenes of 4 s, and the pictures a.png, b.png and the damaged c.png.
+    Show() {
+        std::filesystem::create_directories(folder);
+        while (project.sceneCount() > 0) {
+            project.deleteScene(0, true);
+        }
+        for (int i = 0; i < 3; ++i) {
+            project.insertSceneAt(project.projectLength(), "", 4 * kTicksPerSecond);
+        }
+        history.record(4024);
+        for (const char* name : {"a.png", "b.png"}) {
+            test::writeFile(file(name), test::encodePicture(160, 120, 24, FIF_PNG, test::gradient));
+        }
+        std::ofstream(file("c.png")) << "not a picture";
+    }
+    ~Show() { std::filesystem::remove_all(folder); }
+    std::string file(const char* name) const { return (folder / name).string(); }
+    std::string pictureAt(int index) const { return project.sceneAt(index)->picture().path(); }
+};
+
+TEST(SceneEdits, FilesGoInAfterASceneInTheirOrderAsOneStep) {
+    Show show;
+    Project& project = show.project;
+    std::vector<std::string> skipped;
+    const std::vector<int> ids = SceneEdits::insertFiles(
+        show.document, 0, {show.file("a.png"), show.file("c.png"), show.file("b.png")},
+        2 * kTicksPerSecond, 1, nullptr, [&](const InsertedPicture& p) {
+            skipped.push_back(p.path);
+            return true;  // Ignore: on with the next
+        });
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(skipped, std::vector<std::string>{show.file("c.png")});
+    ASSERT_EQ(project.sceneCount(), 5);
+    EXPECT_EQ(show.pictureAt(1), show.file("a.png"));
+    EXPECT_EQ(show.pictureAt(2), show.file("b.png"));
+    EXPECT_EQ(project.idAt(1), ids[0]);
+    EXPECT_EQ(project.lengthOf(ids[0]), 2 * kTicksPerSecond);
+    EXPECT_EQ(show.history.undoName(), "Scene Added");
+    ASSERT_TRUE(show.history.undo());
+    EXPECT_EQ(project.sceneCount(), 3);
+
+    // Abort at the damaged file: nothing goes in, and no step is recorded.
+    const int steps = show.history.undoCount();
+    EXPECT_TRUE(SceneEdits::insertFiles(show.document, -1, {show.file("c.png"), show.file("a.png")},
+                                        kTicksPerSecond, 0, nullptr,
+                                        [](const InsertedPicture&) { return false; })
+                    .empty());
+    EXPECT_EQ(project.sceneCount(), 3);
+    EXPECT_EQ(show.history.undoCount(), steps);
+    // Before the first scene.
+    ASSERT_EQ(SceneEdits::insertFiles(show.document, -1, {show.file("b.png")}, kTicksPerSecond, 2,
+                                      nullptr, {})
+                  .size(),
+              1u);
+    EXPECT_EQ(show.pictureAt(0), show.file("b.png"));
+}
+
+TEST(SceneEdits, DeletingScenesIsOneStepThatUndoBringsBack) {
+    Show show;
+    Project& project = show.project;
+    const int first = project.idAt(0);
+    const int last = project.idAt(2);
+    ASSERT_TRUE(SceneEdits::deleteScenes(show.document, {last, first, 12345}));
+    ASSERT_EQ(project.sceneCount(), 1);
+    EXPECT_EQ(project.startAt(0), 0);  // the gap before it closed
+    EXPECT_EQ(show.history.undoName(), "Scene Deleted");
+    EXPECT_FALSE(SceneEdits::deleteScenes(show.document, {first}));  // gone already
+    ASSERT_TRUE(show.history.undo());
+    EXPECT_EQ(project.sceneCount(), 3);
+    EXPECT_EQ(project.idAt(0), first);
+}
+
+TEST(SceneEdits, RoomIsLeftUnderTheLongestProject) {
+    Show show;
+    EXPECT_TRUE(SceneEdits::roomFor(show.project, 100, 5 * kTicksPerSecond));
+    ASSERT_TRUE(show.project.setSceneLength(0, kMaxSceneLength, true));
+    // 7200 s of scene, and the rest behind it: no room for a five-second scene.
+    EXPECT_FALSE(SceneEdits::roomFor(show.project, 1, 5 * kTicksPerSecond));
+}
+
+}  // namespace
+}  // namespace pm

@@ -1,0 +1,101 @@
+// The storyboard's Insert Scene and Delete Scenes.
+
+#include "app/SceneEdits.h"
+#include "app/SceneSelection.h"
+#include "core/Project.h"
+#include "core/ProjectContext.h"
+#include "core/StringTable.h"
+#include "core/TextFormat.h"
+#include "document/ProjectDocument.h"
+#include "render/PictureInsertion.h"
+#include "ui/framework/MessageWord.h"
+#include "ui/framework/ProgressWindow.h"
+#include "ui/views/StoryboardArea.h"
+#include "ui/views/StoryboardView.h"
+
+namespace pm::ui {
+
+namespace {
+
+using Word = MessageWord;
+constexpr std::uint32_t kError = 2u << 16, kInfo = 3u << 16;
+constexpr std::uint32_t kOk = 1u << 20, kCancel = 1u << 21, kAbort = 1u << 24, kIgnore = 1u << 26;
+constexpr std::uint32_t kNotInserted = 512 | kError | kAbort | kIgnore;
+constexpr std::uint32_t kDeleteSelected = 514 | kInfo | kOk | kCancel;
+constexpr std::uint32_t kProjectTooLong = 515 | kInfo;
+constexpr int kAddingScenes = 285;
+
+}  // namespace
+
+int StoryboardView::ask(std::uint32_t word, std::uint32_t flags, const std::string& text) const {
+    if (!m_host.message) {
+        // Without anyone to ask, the first button's answer.
+        return Word{word}.buttons().front();
+    }
+    return m_host.message(word, flags, text);
+}
+
+void StoryboardView::insertScenes(int after, std::vector<std::string> files) {
+    if (files.empty() && m_host.choosePictures) {
+        files = m_host.choosePictures();
+    }
+    if (files.empty()) {
+        return;
+    }
+    ProjectDocument& document = m_host.document;
+    Project& project = document.context().project();
+    if (!SceneEdits::roomFor(project, static_cast<int>(files.size()), m_defaultLength)) {
+        const std::string longest = m_host.formatTime
+                                        ? m_host.formatTime(SceneEdits::kMaxProjectLength)
+                                        : std::to_string(SceneEdits::kMaxProjectLength);
+        ask(kProjectTooLong, Word::kAlwaysShow, strings::format(515, {textArg(longest)}));
+        return;
+    }
+    ProgressWindow progress(this);
+    progress.begin(strings::text(kAddingScenes));
+    const std::vector<int> ids = SceneEdits::insertFiles(
+        document, after, files, m_defaultLength, m_defaultKeyMode, &progress,
+        [this](const InsertedPicture& failed) {
+            const std::string text =
+                strings::format(512, {textArg(failed.path), textArg(failed.problem)});
+            return ask(kNotInserted, Word::kAlwaysShow, text) == Word::kIgnore;
+        });
+    progress.end();
+    document.context().errors().clear();
+    if (ids.empty()) {
+        return;
+    }
+    m_host.selection.selectIds(ids);
+    const int current = std::max(after, 0);
+    m_area->makeCurrent({current, false});
+    m_area->scrollToScene(current);
+    m_area->viewport()->update();
+    refreshStrip();
+}
+
+void StoryboardView::deleteScenes() {
+    SceneSelection& selection = m_host.selection;
+    const int current = m_area->current().index;
+    if (selection.selectedCount() == 0) {
+        selection.set(current, true);
+    }
+    if (selection.selectedCount() == 0 ||
+        ask(kDeleteSelected, 0, strings::text(514)) != Word::kOk) {
+        refreshStrip();
+        return;
+    }
+    SceneEdits::deleteScenes(m_host.document, selection.selectedIds());
+    // The scene now at the current place is current, and selected.
+    const int count = m_host.document.context().project().sceneCount();
+    selection.clear();
+    if (count > 0) {
+        const int now = std::clamp(current, 0, count - 1);
+        selection.set(now, true);
+        m_area->makeCurrent({now, false});
+        m_area->scrollToScene(now);
+    }
+    m_area->viewport()->update();
+    refreshStrip();
+}
+
+}  // namespace pm::ui
