@@ -16,6 +16,15 @@ namespace {
 
 constexpr int kSceneDeleted = 4023;
 constexpr int kSceneAdded = 4024;
+constexpr int kSceneMoved = 4026;
+
+std::vector<int> order(const Project& project) {
+    std::vector<int> ids;
+    for (int i = 0; i < project.sceneCount(); ++i) {
+        ids.push_back(project.idAt(i));
+    }
+    return ids;
+}
 
 }  // namespace
 
@@ -51,6 +60,35 @@ std::vector<int> insertFiles(ProjectDocument& document, int after,
         document.history().record(kSceneAdded);
     }
     return ids;
+}
+
+bool moveScenes(ProjectDocument& document, const std::vector<int>& ids, int target) {
+    ProjectContext& context = document.context();
+    Project& project = context.project();
+    if (target < -1 || target >= project.sceneCount()) {
+        return false;
+    }
+    std::vector<int> moving;
+    for (const int id : order(project)) {
+        if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
+            moving.push_back(id);
+        }
+    }
+    const std::vector<int> before = order(project);
+    const int targetId = target >= 0 ? project.idAt(target) : -1;
+    {
+        ChangeBatch batch(context);
+        // The last first, each straight after the target: the block keeps its order.
+        for (auto it = moving.rbegin(); it != moving.rend(); ++it) {
+            project.moveSceneAfter(project.indexOf(*it),
+                                   targetId >= 0 ? project.indexOf(targetId) : -1);
+        }
+    }
+    if (order(project) == before) {
+        return false;
+    }
+    document.history().record(kSceneMoved);
+    return true;
 }
 
 bool deleteScenes(ProjectDocument& document, const std::vector<int>& ids) {

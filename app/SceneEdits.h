@@ -32,6 +32,10 @@ std::vector<int> insertFiles(ProjectDocument& document, int after,
                              ProgressReporter* progress,
                              const std::function<bool(const InsertedPicture&)>& goOn);
 
+// Moves the scenes, as one block in their order, to just after the scene at `target` (-1: to the
+// start); one "Scene Moved" step. False when nothing moved.
+bool moveScenes(ProjectDocument& document, const std::vector<int>& ids, int target);
+
 // Deletes the scenes, closing the gaps they leave; one "Scene Deleted" step. False when none of
 // the ids is in the project.
 bool deleteScenes(ProjectDocument& document, const std::vector<int>& ids);

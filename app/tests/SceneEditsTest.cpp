@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -93,6 +94,51 @@ TEST(SceneEdits, DeletingScenesIsOneStepThatUndoBringsBack) {
     ASSERT_TRUE(show.history.undo());
     EXPECT_EQ(project.sceneCount(), 3);
     EXPECT_EQ(project.idAt(0), first);
+}
+
+TEST(SceneEdits, MovedScenesGoAsOneBlockAfterTheTarget) {
+    Show show;
+    Project& project = show.project;
+    project.insertSceneAt(project.projectLength(), "", 4 * kTicksPerSecond);
+    project.insertSceneAt(project.projectLength(), "", 4 * kTicksPerSecond);
+    std::vector<int> ids;  // scenes 0..4 by name
+    for (int i = 0; i < 5; ++i) {
+        ids.push_back(project.idAt(i));
+    }
+    const auto orderNow = [&] {
+        std::vector<int> names;
+        for (int i = 0; i < project.sceneCount(); ++i) {
+            names.push_back(
+                static_cast<int>(std::find(ids.begin(), ids.end(), project.idAt(i)) - ids.begin()));
+        }
+        return names;
+    };
+    const struct {
+        std::vector<int> moving;  // by name
+        int target;               // by index
+        std::vector<int> order;
+    } cases[] = {
+        {{1, 3}, 4, {0, 2, 4, 1, 3}},   // forward, past the end
+        {{1, 3}, -1, {1, 3, 0, 2, 4}},  // to the start
+        {{0, 2}, 2, {1, 3, 0, 2, 4}},   // already there: nothing moves
+    };
+    for (const auto& c : cases) {
+        std::vector<int> moving;
+        for (const int name : c.moving) {
+            moving.push_back(ids[static_cast<std::size_t>(name)]);
+        }
+        const int steps = show.history.undoCount();
+        const bool moved = SceneEdits::moveScenes(show.document, moving, c.target);
+        EXPECT_EQ(orderNow(), c.order) << c.target;
+        EXPECT_EQ(moved, show.history.undoCount() == steps + 1) << c.target;
+        // Every scene still follows the one before, with no gap.
+        for (int i = 1; i < project.sceneCount(); ++i) {
+            EXPECT_LE(project.startAt(i), project.endAt(i - 1)) << c.target << " at " << i;
+        }
+    }
+    EXPECT_EQ(show.history.undoName(), "Scene Moved");
+    ASSERT_TRUE(show.history.undo());
+    EXPECT_EQ(orderNow(), (std::vector<int>{0, 2, 4, 1, 3}));
 }
 
 TEST(SceneEdits, RoomIsLeftUnderTheLongestProject) {

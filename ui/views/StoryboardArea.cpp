@@ -403,9 +403,24 @@ void StoryboardArea::mouseMoveEvent(QMouseEvent* event) {
         m_band->setGeometry(QRect(m_pressAt, at).normalized());
         m_band->show();
     } else if (m_press == Press::Scene && (at - m_pressAt).manhattanLength() >= kDragDistance) {
-        // Moving scenes by dragging them is not offered yet: the press ends here.
-        m_press = Press::None;
+        // The scene pressed goes with the selection.
+        m_press = Press::Dragging;
+        m_host.selection.set(m_pressIndex, true);
+        emit selectionChanged();
+        dragScenesTo(at);
+    } else if (m_press == Press::Dragging) {
+        dragScenesTo(at);
     }
+}
+
+void StoryboardArea::dragScenesTo(QPoint at) {
+    const QPoint content = toContent(at);
+    m_dropTarget = viewport()->rect().contains(at)
+                       ? m_layout.dropTarget(content.x(), content.y(), m_count)
+                       : -2;
+    const bool allowed = StoryboardSelectionRules::moveAllowed(m_host.selection, m_dropTarget);
+    viewport()->setCursor(allowed ? Qt::ArrowCursor : Qt::ForbiddenCursor);
+    viewport()->update();
 }
 
 void StoryboardArea::mouseReleaseEvent(QMouseEvent* event) {
@@ -413,6 +428,13 @@ void StoryboardArea::mouseReleaseEvent(QMouseEvent* event) {
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     if (m_press == Press::Scene) {
         m_rules.releaseScene(m_pressIndex, shift, ctrl);
+    } else if (m_press == Press::Dragging) {
+        const int target = m_dropTarget;
+        m_dropTarget = -2;
+        viewport()->unsetCursor();
+        if (StoryboardSelectionRules::moveAllowed(m_host.selection, target)) {
+            emit moveRequested(target);
+        }
     } else if (m_press == Press::Band && m_band && m_band->isVisible()) {
         const QPoint from = toContent(m_pressAt);
         const QPoint to = toContent(event->position().toPoint());

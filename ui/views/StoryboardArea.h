@@ -77,6 +77,8 @@ signals:
     // Pictures to insert after the scene `after` (-1: first): dropped files, or none when the
     // user is to choose them (a double click on empty space).
     void insertRequested(int after, const std::vector<std::string>& files);
+    // The selected scenes dragged to just after `target` (-1: the start).
+    void moveRequested(int target);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -97,6 +99,8 @@ private:
     void relayout();
     void refreshThumbnails();
     void paintDropMark(class QPainter& painter) const;
+    // Tracks a drag of the selected scenes: the drop target under `at` and the cursor.
+    void dragScenesTo(QPoint at);
     void paintCell(class QPainter& painter, int index) const;
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
@@ -120,7 +124,7 @@ private:
     int m_dropTarget = -2;
     std::unordered_map<int, Thumbnail> m_thumbnails;
     // The press that may become a click or a rubber band.
-    enum class Press { None, Scene, Band, Overlap } m_press = Press::None;
+    enum class Press { None, Scene, Dragging, Band, Overlap } m_press = Press::None;
     QPoint m_pressAt;
     int m_pressIndex = -1;
     std::unique_ptr<QRubberBand> m_band;

@@ -73,6 +73,11 @@ void StoryboardSelectionRules::moveTo(int target, bool shift, bool ctrl) {
     }
 }
 
+bool StoryboardSelectionRules::moveAllowed(const SceneSelection& selection, int target) {
+    return target >= -1 && selection.selectedCount() > 0 &&
+           !(selection.isSelected(target) && selection.isSelected(target + 1));
+}
+
 int StoryboardSelectionRules::keyTarget(Key key, int current, int count, int columns, bool oneRow) {
     if (count <= 0) {
         return -1;

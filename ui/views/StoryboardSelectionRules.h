@@ -29,6 +29,10 @@ public:
     // The keyboard moved the current scene to `target`.
     void moveTo(int target, bool shift, bool ctrl);
 
+    // Whether the selected scenes may be dragged to just after `target` (-1: the start; -2 is
+    // outside the area): not between two selected scenes, where they are already.
+    static bool moveAllowed(const SceneSelection& selection, int target);
+
     enum class Key { Home, End, Left, Right, Up, Down };
     // Where a key moves the current scene among `count`, laid out `columns` to a row; -1 when
     // there are no scenes. Up and Down go a row, or one scene when all are in one row.

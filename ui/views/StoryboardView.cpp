@@ -7,6 +7,7 @@
 
 #include "app/CPanZoomApp.h"
 #include "app/Preferences.h"
+#include "app/SceneEdits.h"
 #include "app/SceneSelection.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
@@ -69,6 +70,13 @@ StoryboardView::StoryboardView(const QString& caption, ChangeHubAdaptor& changes
                     insertScenes(after, files);
                 }
             });
+    connect(m_area, &StoryboardArea::moveRequested, this, [this](int target) {
+        const std::vector<int> moving = m_host.selection.selectedIds();
+        if (SceneEdits::moveScenes(m_host.document, moving, target)) {
+            m_host.selection.selectIds(moving);
+            refreshStrip();
+        }
+    });
     connect(&changes, &ChangeHubAdaptor::projectReplaced, m_area, &StoryboardArea::projectReplaced);
     connect(&changes, &ChangeHubAdaptor::projectChanged, m_area, &StoryboardArea::projectChanged);
     connect(&changes, &ChangeHubAdaptor::sceneChanged, m_area, &StoryboardArea::projectChanged);

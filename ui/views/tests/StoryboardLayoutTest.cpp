@@ -193,6 +193,22 @@ TEST(StoryboardSelectionRules, ClicksAndKeysSelectAsUsersExpect) {
     }
 }
 
+TEST(StoryboardSelectionRules, ScenesAreNotMovedBetweenTwoSelectedOnes) {
+    SceneSelection selection;
+    selection.reset({1, 2, 3, 4, 5});
+    EXPECT_FALSE(StoryboardSelectionRules::moveAllowed(selection, 0));  // nothing to move
+    selection.set(1, true);
+    selection.set(2, true);
+    const struct {
+        int target;
+        bool allowed;
+    } cases[] = {{-2, false}, {-1, true}, {0, true}, {1, false}, {2, true}, {4, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(StoryboardSelectionRules::moveAllowed(selection, c.target), c.allowed)
+            << c.target;
+    }
+}
+
 TEST(StoryboardSelectionRules, KeyTargetsStayInTheProject) {
     using Key = StoryboardSelectionRules::Key;
     const struct {

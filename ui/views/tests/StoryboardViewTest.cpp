@@ -73,6 +73,13 @@ struct Board {
     void click(int index, Qt::KeyboardModifiers modifiers = {}) {
         QTest::mouseClick(area().viewport(), Qt::LeftButton, modifiers, centreOf(index));
     }
+    // A move with the left button held, which QTest cannot send.
+    void dragTo(QPoint to) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(to),
+                         QPointF(area().viewport()->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(area().viewport(), &move);
+    }
     double cursorSeconds() {
         return context.project().cursor() * ticksToSeconds(context.project().projectLength());
     }
@@ -139,10 +146,7 @@ TEST(StoryboardView, FollowsTheProjectAndKeepsTheSelectionWithItsScenes) {
     const QPoint from = board.area().toViewport({l.cell(2).x + l.cellWidth + 5, 3});
     const QPoint to = board.centreOf(0);
     QTest::mousePress(board.area().viewport(), Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to),
-                     QPointF(board.area().viewport()->mapToGlobal(to)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(board.area().viewport(), &move);
+    board.dragTo(to);
     QTest::mouseRelease(board.area().viewport(), Qt::LeftButton, {}, to);
     EXPECT_EQ(board.view.label(), "3/3");
     // A replaced project starts with nothing selected.
@@ -256,6 +260,24 @@ TEST(StoryboardView, InsertsPicturesAndDeletesScenesOneStepEach) {
     ASSERT_TRUE(board.area().drop(&data, at));
     ASSERT_EQ(project.sceneCount(), 6);
     EXPECT_EQ(project.sceneAt(1)->picture().path(), b);
+}
+
+TEST(StoryboardView, DraggedScenesMoveAfterTheDropPlaceAsOneStep) {
+    Board board(5);
+    const Project& project = board.context.project();
+    const int moved = project.idAt(1);
+    QTest::mousePress(board.area().viewport(), Qt::LeftButton, {}, board.centreOf(1));
+    board.dragTo(board.centreOf(1) + QPoint(30, 0));
+    EXPECT_EQ(board.selection.selectedPositions(), (std::vector<int>{1}));
+    // Past the middle of the fourth cell: after it.
+    const QPoint drop = board.centreOf(3) + QPoint(board.area().layout().cellWidth / 4, 0);
+    board.dragTo(drop);
+    EXPECT_EQ(board.area().dropTarget(), 3);
+    QTest::mouseRelease(board.area().viewport(), Qt::LeftButton, {}, drop);
+    EXPECT_EQ(project.indexOf(moved), 3);
+    EXPECT_EQ(board.selection.selectedPositions(), (std::vector<int>{3}));
+    EXPECT_EQ(board.document.history().undoName(), "Scene Moved");
+    EXPECT_EQ(board.area().dropTarget(), -2);
 }
 
 TEST(StoryboardView, LeavesTheWindowsOtherKeysToTheWindow) {
