@@ -14,9 +14,24 @@ namespace pm::SceneEdits {
 
 namespace {
 
+constexpr int kBitmapChanged = 4014;
+constexpr int kSceneLengthChanged = 4022;
 constexpr int kSceneDeleted = 4023;
+constexpr int kTransitionLengthChanged = 4025;
 constexpr int kSceneAdded = 4024;
 constexpr int kSceneMoved = 4026;
+
+// The scenes' places, first to last, of those in the project.
+std::vector<int> placesOf(const Project& project, const std::vector<int>& ids) {
+    std::vector<int> places;
+    for (const int id : ids) {
+        if (const int index = project.indexOf(id); index >= 0) {
+            places.push_back(index);
+        }
+    }
+    std::sort(places.begin(), places.end());
+    return places;
+}
 
 std::vector<int> order(const Project& project) {
     std::vector<int> ids;
@@ -88,6 +103,105 @@ bool moveScenes(ProjectDocument& document, const std::vector<int>& ids, int targ
         return false;
     }
     document.history().record(kSceneMoved);
+    return true;
+}
+
+TimeChoice lengthChoice(const Project& project, const std::vector<int>& ids) {
+    const std::vector<int> places = placesOf(project, ids);
+    TimeChoice c;
+    if (places.empty()) {
+        return c;
+    }
+    c.minimum = kMinSceneLength;
+    TickTime lengths = 0;
+    TickTime alone = 0;  // what of the selected scenes no transition shares
+    for (const int i : places) {
+        const TickTime before = project.overlapAfter(i - 1);
+        const TickTime after = project.overlapAfter(i);
+        c.minimum = std::max({c.minimum, 2 * before, 2 * after});
+        const TickTime length = project.endAt(i) - project.startAt(i);
+        lengths += length;
+        alone += length - before - after;
+    }
+    const auto n = static_cast<TickTime>(places.size());
+    c.maximum = (kMaxProjectLength - project.projectLength() + alone) / n;
+    c.initial = std::max(lengths / n, c.minimum);
+    return c;
+}
+
+bool setLengths(ProjectDocument& document, const std::vector<int>& ids, TickTime length) {
+    Project& project = document.context().project();
+    const std::vector<int> places = placesOf(project, ids);
+    bool changed = false;
+    {
+        ChangeBatch batch(document.context());
+        for (auto it = places.rbegin(); it != places.rend(); ++it) {
+            const TickTime old = project.endAt(*it) - project.startAt(*it);
+            if (length < kMinSceneLength || length == old ||
+                project.projectLength() + length - old > kMaxProjectLength) {
+                continue;
+            }
+            changed = project.setSceneLength(*it, length, true) || changed;
+        }
+    }
+    if (changed) {
+        document.history().record(kSceneLengthChanged);
+    }
+    return changed;
+}
+
+std::optional<TimeChoice> overlapChoice(const Project& project, const std::vector<int>& ids) {
+    TickTime sum = 0;
+    TickTime smallestMaximum = kMaxSceneLength;
+    int count = 0;
+    for (const int i : placesOf(project, ids)) {
+        if (i + 1 >= project.sceneCount()) {
+            continue;
+        }
+        sum += project.overlapAfter(i);
+        smallestMaximum = std::min({smallestMaximum, project.lengthOf(project.idAt(i)) / 2,
+                                    project.lengthOf(project.idAt(i + 1)) / 2});
+        ++count;
+    }
+    if (count == 0) {
+        return std::nullopt;
+    }
+    return TimeChoice{std::min(sum / count, smallestMaximum), 0, smallestMaximum};
+}
+
+bool setOverlaps(ProjectDocument& document, const std::vector<int>& ids, TickTime overlap) {
+    Project& project = document.context().project();
+    bool changed = false;
+    {
+        ChangeBatch batch(document.context());
+        // From the last, so that moving a transition's followers leaves those before it alone.
+        const std::vector<int> places = placesOf(project, ids);
+        for (auto it = places.rbegin(); it != places.rend(); ++it) {
+            const int k = *it;
+            if (k + 1 >= project.sceneCount()) {
+                continue;
+            }
+            const TickTime v = std::clamp<TickTime>(
+                overlap, 0,
+                std::min(project.lengthOf(project.idAt(k)), project.lengthOf(project.idAt(k + 1))) /
+                    2);
+            const TickTime start = project.endAt(k) - v;  // a gap closes too
+            if (start != project.startAt(k + 1) && project.setSceneStart(k + 1, start, true)) {
+                changed = true;
+            }
+        }
+    }
+    if (changed) {
+        document.history().record(kTransitionLengthChanged);
+    }
+    return changed;
+}
+
+bool replacePicture(ProjectDocument& document, int id, const std::string& path) {
+    if (!document.context().project().replacePicture(id, path)) {
+        return false;
+    }
+    document.history().record(kBitmapChanged);
     return true;
 }
 

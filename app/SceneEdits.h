@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,32 @@ std::vector<int> insertFiles(ProjectDocument& document, int after,
 // Moves the scenes, as one block in their order, to just after the scene at `target` (-1: to the
 // start); one "Scene Moved" step. False when nothing moved.
 bool moveScenes(ProjectDocument& document, const std::vector<int>& ids, int target);
+
+// What a length dialog offers: the value it opens with and the range it allows.
+struct TimeChoice {
+    TickTime initial = 0;
+    TickTime minimum = 0;
+    TickTime maximum = 0;
+};
+
+// Change Length of the scenes: their average length, at least 0.1 s and twice every overlap
+// they have, at most what shares the room left under the longest project among them.
+TimeChoice lengthChoice(const Project& project, const std::vector<int>& ids);
+// Sets each scene's length, the followers moving with its end; a scene whose new length would
+// pass the longest project is left as it is. One "Scene Length Changed" step when any changed.
+bool setLengths(ProjectDocument& document, const std::vector<int>& ids, TickTime length);
+
+// Change Overlap Length of the transitions after the scenes (the last scene has none): their
+// average, no longer than half the shorter scene of any of them. Nothing when none of the scenes
+// has a transition after it.
+std::optional<TimeChoice> overlapChoice(const Project& project, const std::vector<int>& ids);
+// Sets the transition after each scene: cut to half of either scene, the next scene and those
+// after it moving with its start. One "Transition Length Changed" step when any changed.
+bool setOverlaps(ProjectDocument& document, const std::vector<int>& ids, TickTime overlap);
+
+// Gives the scene another picture; one "Bitmap Changed" step. A failure is left in the error
+// record and changes nothing.
+bool replacePicture(ProjectDocument& document, int id, const std::string& path);
 
 // Deletes the scenes, closing the gaps they leave; one "Scene Deleted" step. False when none of
 // the ids is in the project.

@@ -25,6 +25,8 @@ constexpr Entry kTable[] = {
     {230, "Constant\nLinear\nSpline"},
     {232, "Seconds\nNTSC\nPAL\nCustom"},
     {234, "4:3\n16:9\nCustom"},
+    {268, "Transition Length"},
+    {269, "Scene Length"},
     {285, "Adding Scenes..."},
     {500, "The current layout will be lost if you load a new layout.\nDo you wish to continue?"},
     {501,

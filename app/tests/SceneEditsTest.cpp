@@ -141,6 +141,40 @@ TEST(SceneEdits, MovedScenesGoAsOneBlockAfterTheTarget) {
     EXPECT_EQ(orderNow(), (std::vector<int>{0, 2, 4, 1, 3}));
 }
 
+TEST(SceneEdits, LengthsAndTransitionsOfScenesChangeTogether) {
+    Show show;
+    Project& project = show.project;
+    constexpr TickTime s = kTicksPerSecond;
+    // 0-4, 3-7 and 6-10 s: transitions of 1 s.
+    ASSERT_EQ(project.startAt(1), 3 * s);
+    const int a = project.idAt(0), b = project.idAt(1), c = project.idAt(2);
+
+    const SceneEdits::TimeChoice length = SceneEdits::lengthChoice(project, {b, a});
+    EXPECT_EQ(length.initial, 4 * s);
+    EXPECT_EQ(length.minimum, 2 * s);  // twice the transitions they have
+    // The room left (7200 - 10 s) and what of the two no transition shares (3 + 2 s), shared.
+    EXPECT_EQ(length.maximum, (7200 * s - 10 * s + 5 * s) / 2);
+    ASSERT_TRUE(SceneEdits::setLengths(show.document, {a, b}, 6 * s));
+    EXPECT_EQ(project.lengthOf(a), 6 * s);
+    EXPECT_EQ(project.lengthOf(b), 6 * s);
+    EXPECT_EQ(project.overlapAfter(0), s);  // the followers moved with the ends
+    EXPECT_EQ(project.projectLength(), 14 * s);
+    EXPECT_EQ(show.history.undoName(), "Scene Length Changed");
+    EXPECT_FALSE(SceneEdits::setLengths(show.document, {a}, 6 * s));  // nothing to change
+
+    EXPECT_FALSE(SceneEdits::overlapChoice(project, {c}).has_value());  // the last has none
+    const auto overlap = SceneEdits::overlapChoice(project, {c, a});
+    ASSERT_TRUE(overlap.has_value());
+    EXPECT_EQ(overlap->initial, s);
+    EXPECT_EQ(overlap->maximum, 3 * s);
+    // 5 s is cut to half of the shorter scene of each transition: 3 s, then 2 s.
+    ASSERT_TRUE(SceneEdits::setOverlaps(show.document, {a, b, c}, 5 * s));
+    EXPECT_EQ(project.overlapAfter(0), 3 * s);
+    EXPECT_EQ(project.overlapAfter(1), 2 * s);
+    EXPECT_EQ(project.projectLength(), 11 * s);
+    EXPECT_EQ(show.history.undoName(), "Transition Length Changed");
+}
+
 TEST(SceneEdits, RoomIsLeftUnderTheLongestProject) {
     Show show;
     EXPECT_TRUE(SceneEdits::roomFor(show.project, 100, 5 * kTicksPerSecond));

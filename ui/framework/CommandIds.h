@@ -37,7 +37,10 @@ inline constexpr int kRestoreDefaults = 32423;
 inline constexpr int kEditSceneItem = 32503;
 inline constexpr int kInsertScene = 32508;
 inline constexpr int kDeleteScene = 32509;
-// The storyboard's strip.
+// The storyboard's own commands.
+inline constexpr int kChangeSceneLength = 32501;
+inline constexpr int kChangeSceneImage = 32502;
+inline constexpr int kChangeOverlapLength = 32504;
 inline constexpr int kSelectAllScenes = 32505;
 inline constexpr int kClearSceneSelection = 32506;
 inline constexpr int kInvertSceneSelection = 32507;

@@ -1,5 +1,8 @@
 #include "ui/framework/TimeEdit.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <algorithm>
 
 #include "app/CPanZoomApp.h"
@@ -40,6 +43,25 @@ void TimeEdit::setRange(TickTime minimum, TickTime maximum) {
     m_minimum = minimum;
     m_maximum = std::max(minimum, maximum);
     setTime(m_time);
+}
+
+std::optional<TickTime> askTime(QWidget* parent, const CPanZoomApp& app, const QString& title,
+                                TickTime initial, TickTime minimum, TickTime maximum) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto* form = new QFormLayout(&dialog);
+    auto* edit = new TimeEdit(app, &dialog);
+    edit->setRange(minimum, maximum);
+    edit->setTime(initial);
+    form->addRow(title + ':', edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return edit->time();
 }
 
 }  // namespace pm::ui

@@ -36,4 +36,9 @@ private:
     TickTime m_maximum = INT64_MAX;
 };
 
+// A small dialog that asks for one time between `minimum` and `maximum`, in the current time
+// display; nothing when cancelled.
+std::optional<TickTime> askTime(QWidget* parent, const CPanZoomApp& app, const QString& title,
+                                TickTime initial, TickTime minimum, TickTime maximum);
+
 }  // namespace pm::ui

@@ -25,6 +25,7 @@
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/PaneRegistry.h"
 #include "ui/framework/SkinStyle.h"
+#include "ui/framework/TimeEdit.h"
 #include "ui/shell/Autosaver.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPanZoomDoc.h"
@@ -98,6 +99,10 @@ PaneView* makeStoryboard(EditorApp& pm, CMainFrame* const& window, const QString
             files.push_back(file.toStdString());
         }
         return files;
+    };
+    host.askTime = [&pm, &window](const std::string& title, TickTime initial, TickTime minimum,
+                                  TickTime maximum) {
+        return askTime(window, pm, QString::fromStdString(title), initial, minimum, maximum);
     };
     host.message = [&pm, &window](std::uint32_t word, std::uint32_t flags,
                                   const std::string& text) {

@@ -369,6 +369,7 @@ void StoryboardArea::mousePressEvent(QMouseEvent* event) {
             makeCurrent(item);
             emit selectionChanged();
         }
+        emit menuRequested(event->globalPosition().toPoint(), hit.item);
         return;
     }
     if (event->button() != Qt::LeftButton) {

@@ -79,6 +79,8 @@ signals:
     void insertRequested(int after, const std::vector<std::string>& files);
     // The selected scenes dragged to just after `target` (-1: the start).
     void moveRequested(int target);
+    // A right click at a global point, over a scene, an overlap or nothing.
+    void menuRequested(QPoint at, StoryboardLayout::Item item);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -23,7 +23,10 @@ constexpr std::uint32_t kOk = 1u << 20, kCancel = 1u << 21, kAbort = 1u << 24, k
 constexpr std::uint32_t kNotInserted = 512 | kError | kAbort | kIgnore;
 constexpr std::uint32_t kDeleteSelected = 514 | kInfo | kOk | kCancel;
 constexpr std::uint32_t kProjectTooLong = 515 | kInfo;
+constexpr std::uint32_t kCouldNotChange = kError;  // the model's own text
 constexpr int kAddingScenes = 285;
+constexpr int kTransitionLengthTitle = 268;
+constexpr int kSceneLengthTitle = 269;
 
 }  // namespace
 
@@ -96,6 +99,62 @@ void StoryboardView::deleteScenes() {
     }
     m_area->viewport()->update();
     refreshStrip();
+}
+
+std::vector<int> StoryboardView::selectedOrCurrent() {
+    if (m_host.selection.selectedCount() == 0) {
+        m_host.selection.set(m_area->current().index, true);
+        refreshStrip();
+    }
+    return m_host.selection.selectedIds();
+}
+
+void StoryboardView::changeLengths() {
+    const std::vector<int> ids = selectedOrCurrent();
+    const Project& project = m_host.document.context().project();
+    if (ids.empty() || !m_host.askTime) {
+        return;
+    }
+    const SceneEdits::TimeChoice c = SceneEdits::lengthChoice(project, ids);
+    const StoryboardItem current = m_area->current();
+    if (const auto length =
+            m_host.askTime(strings::text(kSceneLengthTitle), c.initial, c.minimum, c.maximum)) {
+        SceneEdits::setLengths(m_host.document, ids, *length);
+        // Back to the item that was current, at its new time.
+        m_area->makeCurrent(current);
+    }
+}
+
+void StoryboardView::changeOverlaps() {
+    const std::vector<int> ids = selectedOrCurrent();
+    const Project& project = m_host.document.context().project();
+    const auto c = SceneEdits::overlapChoice(project, ids);
+    if (!c || !m_host.askTime) {
+        return;
+    }
+    const StoryboardItem current = m_area->current();
+    if (const auto overlap = m_host.askTime(strings::text(kTransitionLengthTitle), c->initial,
+                                            c->minimum, c->maximum)) {
+        SceneEdits::setOverlaps(m_host.document, ids, *overlap);
+        m_area->makeCurrent(current);
+    }
+}
+
+void StoryboardView::changeImage() {
+    ProjectContext& context = m_host.document.context();
+    const int index = m_area->current().index;
+    if (index < 0 || index >= context.project().sceneCount() || !m_host.choosePictures) {
+        return;
+    }
+    const std::vector<std::string> files = m_host.choosePictures();
+    if (files.empty()) {
+        return;
+    }
+    if (!SceneEdits::replacePicture(m_host.document, context.project().idAt(index),
+                                    files.front())) {
+        ask(kCouldNotChange, Word::kAlwaysShow, context.errors().text());
+        context.errors().clear();
+    }
 }
 
 }  // namespace pm::ui

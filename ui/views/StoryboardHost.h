@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct StoryboardHost {
     std::function<void(int id)> runCommand = {};
     // The picture files to insert (Insert Scene); none when the user cancels.
     std::function<std::vector<std::string>()> choosePictures = {};
+    // Asks for a time (a length) between `minimum` and `maximum`; nothing when cancelled.
+    std::function<std::optional<TickTime>(const std::string& title, TickTime initial,
+                                          TickTime minimum, TickTime maximum)>
+        askTime = {};
     // Shows a message (a MessageWord's word and flags, and its text) and gives the answer.
     std::function<int(std::uint32_t word, std::uint32_t flags, const std::string& text)> message =
         {};

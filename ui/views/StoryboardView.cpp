@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
 #include <algorithm>
 
@@ -23,6 +24,35 @@ namespace {
 constexpr int kStripHeight = 24;
 constexpr int kGap = 8;
 constexpr char kSection[] = "Storyboard";
+
+QString menuText(int id) {
+    switch (id) {
+        case cmd::kEditSceneItem:
+            return QObject::tr("&Edit Scene");
+        case cmd::kChangeSceneImage:
+            return QObject::tr("Change &Image...");
+        case cmd::kChangeSceneLength:
+            return QObject::tr("Change &Length...");
+        case cmd::kChangeOverlapLength:
+            return QObject::tr("Change Transition &Length...");
+        case cmd::kInsertScene:
+            return QObject::tr("&Insert Scene...");
+        case cmd::kDeleteScene:
+            return QObject::tr("&Delete Scenes");
+        case cmd::kSelectAllScenes:
+            return QObject::tr("Select &All");
+        case cmd::kClearSceneSelection:
+            return QObject::tr("&Clear Selection");
+        case cmd::kInvertSceneSelection:
+            return QObject::tr("In&vert Selection");
+        case cmd::kCycleThumbnailSize:
+            return QObject::tr("Thumbnail &Size");
+        case cmd::kCycleDisplayInfo:
+            return QObject::tr("&Text Under Thumbnails");
+        default:
+            return {};
+    }
+}
 
 }  // namespace
 
@@ -77,6 +107,9 @@ StoryboardView::StoryboardView(const QString& caption, ChangeHubAdaptor& changes
             refreshStrip();
         }
     });
+    connect(
+        m_area, &StoryboardArea::menuRequested, this,
+        [this](QPoint at, StoryboardLayout::Item item) { showMenu(at, static_cast<int>(item)); });
     connect(&changes, &ChangeHubAdaptor::projectReplaced, m_area, &StoryboardArea::projectReplaced);
     connect(&changes, &ChangeHubAdaptor::projectChanged, m_area, &StoryboardArea::projectChanged);
     connect(&changes, &ChangeHubAdaptor::sceneChanged, m_area, &StoryboardArea::projectChanged);
@@ -140,11 +173,14 @@ std::optional<CommandState> StoryboardView::commandState(int id) const {
         case cmd::kScrollToPreviewed:
             return CommandState{true, false};
         case cmd::kEditSceneItem:
+        case cmd::kChangeSceneImage:
             return CommandState{
                 editable && m_host.selection.selectedCount() <= 1 && m_area->current().index >= 0,
                 false};
         case cmd::kInsertScene:
+        case cmd::kChangeOverlapLength:
             return CommandState{editable, false};
+        case cmd::kChangeSceneLength:
         case cmd::kDeleteScene:
             return CommandState{
                 editable && (m_host.selection.selectedCount() > 0 || m_area->current().index >= 0),
@@ -188,6 +224,15 @@ bool StoryboardView::runCommand(int id) {
         case cmd::kDeleteScene:
             deleteScenes();
             break;
+        case cmd::kChangeSceneLength:
+            changeLengths();
+            break;
+        case cmd::kChangeOverlapLength:
+            changeOverlaps();
+            break;
+        case cmd::kChangeSceneImage:
+            changeImage();
+            break;
         default:
             return false;
     }
@@ -211,6 +256,37 @@ void StoryboardView::exchangePreferences(StoreKey& settings, bool save) {
     m_defaultLength = std::clamp<TickTime>(node->getInt64("DefLength", m_defaultLength),
                                            kMinSceneLength, kMaxSceneLength);
     m_defaultKeyMode = std::clamp(node->getInt("DefKeymode", m_defaultKeyMode), 0, 2);
+}
+
+void StoryboardView::showMenu(QPoint at, int item) {
+    using Item = StoryboardLayout::Item;
+    // The scene's menu, the transition's, or the storyboard's (0: a separator).
+    std::vector<int> ids;
+    switch (static_cast<Item>(item)) {
+        case Item::Scene:
+            ids = {cmd::kEditSceneItem, cmd::kChangeSceneImage, cmd::kChangeSceneLength, 0,
+                   cmd::kInsertScene,   cmd::kDeleteScene};
+            break;
+        case Item::Overlap:
+            ids = {cmd::kChangeOverlapLength};
+            break;
+        case Item::Nothing:
+            ids = {
+                cmd::kInsertScene,          0, cmd::kSelectAllScenes,    cmd::kClearSceneSelection,
+                cmd::kInvertSceneSelection, 0, cmd::kCycleThumbnailSize, cmd::kCycleDisplayInfo};
+            break;
+    }
+    QMenu menu(this);
+    for (const int id : ids) {
+        if (id == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(menuText(id), this, [this, id] { runCommand(id); });
+        const auto state = commandState(id);
+        action->setEnabled(state && state->enabled);
+    }
+    menu.exec(at);
 }
 
 }  // namespace pm::ui

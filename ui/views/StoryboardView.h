@@ -47,11 +47,19 @@ public:
     void insertScenes(int after, std::vector<std::string> files);
     // Deletes the selected scenes, or the current one, once the user agrees.
     void deleteScenes();
+    // Change Length and Change Overlap Length of the selected scenes (or the current one), and
+    // Change Image of the current one.
+    void changeLengths();
+    void changeOverlaps();
+    void changeImage();
 
 private:
     void addButton(int id, const QString& symbol, const QString& tip);
     void refreshStrip();
     int ask(std::uint32_t word, std::uint32_t flags, const std::string& text) const;
+    // The selected scenes' ids, the current scene selected first when none is.
+    std::vector<int> selectedOrCurrent();
+    void showMenu(QPoint at, int item);
 
     StoryboardHost m_host;
     StoryboardArea* m_area = nullptr;

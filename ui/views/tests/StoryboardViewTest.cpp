@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <fstream>
+#include <optional>
 
 #include "app/SceneSelection.h"
 #include "core/Project.h"
@@ -38,6 +39,13 @@ struct Board {
     std::vector<std::string> picked;
     std::vector<std::string> messages;
     int answer = 0;
+    // The time dialogs shown, and the time typed (none: Cancel).
+    struct Asked {
+        std::string title;
+        TickTime initial, minimum, maximum;
+    };
+    std::vector<Asked> asked;
+    std::optional<TickTime> typed;
     StoryboardView view;
 
     explicit Board(int count)
@@ -48,6 +56,12 @@ struct Board {
                    .editScene = [this] { ++edits; },
                    .runCommand = [this](int id) { commands.push_back(id); },
                    .choosePictures = [this] { return picked; },
+                   .askTime =
+                       [this](const std::string& title, TickTime initial, TickTime minimum,
+                              TickTime maximum) {
+                           asked.push_back({title, initial, minimum, maximum});
+                           return typed;
+                       },
                    .message =
                        [this](std::uint32_t word, std::uint32_t, const std::string& text) {
                            messages.push_back(text);
@@ -278,6 +292,45 @@ TEST(StoryboardView, DraggedScenesMoveAfterTheDropPlaceAsOneStep) {
     EXPECT_EQ(board.selection.selectedPositions(), (std::vector<int>{3}));
     EXPECT_EQ(board.document.history().undoName(), "Scene Moved");
     EXPECT_EQ(board.area().dropTarget(), -2);
+}
+
+TEST(StoryboardView, LengthsTransitionsAndPicturesChangeThroughTheirDialogs) {
+    Board board(3);  // 1 s scenes overlapping by half a second
+    const Project& project = board.context.project();
+    UndoHistory& history = board.document.history();
+    constexpr TickTime s = kTicksPerSecond;
+    board.click(1);
+    // Change Length on the current scene: its length offered, at least twice its transitions.
+    board.typed = 3 * s;
+    ASSERT_TRUE(board.view.runCommand(cmd::kChangeSceneLength));
+    ASSERT_EQ(board.asked.size(), 1u);
+    EXPECT_EQ(board.asked[0].title, "Scene Length");
+    EXPECT_EQ(board.asked[0].initial, s);
+    EXPECT_EQ(board.asked[0].minimum, s);
+    EXPECT_EQ(project.lengthOf(project.idAt(1)), 3 * s);
+    EXPECT_EQ(history.undoName(), "Scene Length Changed");
+    // Cancel changes nothing.
+    board.typed.reset();
+    ASSERT_TRUE(board.view.runCommand(cmd::kChangeSceneLength));
+    EXPECT_EQ(project.lengthOf(project.idAt(1)), 3 * s);
+
+    board.typed = s / 4;
+    ASSERT_TRUE(board.view.runCommand(cmd::kChangeOverlapLength));
+    EXPECT_EQ(board.asked.back().title, "Transition Length");
+    EXPECT_EQ(board.asked.back().maximum, s / 2);  // half the shorter scene
+    EXPECT_EQ(project.overlapAfter(1), s / 4);
+    EXPECT_EQ(history.undoName(), "Transition Length Changed");
+
+    // Change Image with a file that is no picture: the reason is shown, the scene keeps its own.
+    QTemporaryDir folder;
+    const std::string broken = folder.filePath("broken.png").toStdString();
+    std::ofstream(broken) << "not a picture";
+    board.picked = {broken};
+    ASSERT_TRUE(board.view.runCommand(cmd::kChangeSceneImage));
+    ASSERT_EQ(board.messages.size(), 1u);
+    EXPECT_NE(board.messages[0].find("broken.png"), std::string::npos);
+    EXPECT_TRUE(project.sceneAt(1)->picture().isDefault());
+    EXPECT_EQ(history.undoName(), "Transition Length Changed");
 }
 
 TEST(StoryboardView, LeavesTheWindowsOtherKeysToTheWindow) {
