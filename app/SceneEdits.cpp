@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/ChangeHub.h"
+#include "core/ErrorInfo.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
@@ -75,6 +76,38 @@ std::vector<int> insertFiles(ProjectDocument& document, int after,
         document.history().record(kSceneAdded);
     }
     return ids;
+}
+
+std::vector<int> copyScenes(ProjectDocument& document, const std::vector<int>& ids, int after,
+                            const std::function<bool(int id, const std::string& problem)>& goOn) {
+    ProjectContext& context = document.context();
+    Project& project = context.project();
+    std::vector<int> copies;
+    {
+        ChangeBatch batch(context);
+        // Each copy goes right after the one before it.
+        int anchor = after >= 0 && after < project.sceneCount() ? project.idAt(after) : -1;
+        for (const int id : ids) {
+            if (project.indexOf(id) < 0) {
+                continue;  // deleted since it was copied
+            }
+            context.errors().clear();
+            const int copy = project.copyScene(id, project.insertTimeAfter(anchor));
+            if (copy < 0) {
+                if (goOn && !goOn(id, context.errors().text())) {
+                    break;
+                }
+                continue;
+            }
+            copies.push_back(copy);
+            anchor = copy;
+        }
+        context.errors().clear();
+    }
+    if (!copies.empty()) {
+        document.history().record(kSceneAdded);
+    }
+    return copies;
 }
 
 bool moveScenes(ProjectDocument& document, const std::vector<int>& ids, int target) {

@@ -33,6 +33,12 @@ std::vector<int> insertFiles(ProjectDocument& document, int after,
                              ProgressReporter* progress,
                              const std::function<bool(const InsertedPicture&)>& goOn);
 
+// Inserts copies of the scenes (those still in the project, in the order given) after the scene
+// at `after` (-1: first). A copy that fails is told to `goOn` with the model's reason, which
+// answers whether to go on. Returns the copies' ids; one "Scene Added" step when there are any.
+std::vector<int> copyScenes(ProjectDocument& document, const std::vector<int>& ids, int after,
+                            const std::function<bool(int id, const std::string& problem)>& goOn);
+
 // Moves the scenes, as one block in their order, to just after the scene at `target` (-1: to the
 // start); one "Scene Moved" step. False when nothing moved.
 bool moveScenes(ProjectDocument& document, const std::vector<int>& ids, int target);

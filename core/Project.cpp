@@ -345,12 +345,17 @@ int Project::insertWith(TickTime time, TickTime length,
             shiftFrom(0, length - r);
             start = 0;
         } else if (after == n - 1) {
-            const TickTime r = std::min(m_defaultOverlap, m_table.back().scene->length() / 2);
+            const TickTime r =
+                std::min({m_defaultOverlap, m_table.back().scene->length() / 2, length / 2});
             start = endAt(n - 1) - r;
         } else {
+            // The transitions on either side keep the overlap there, cut to half of each scene
+            // they join, so that a short new scene never lies wholly inside a transition.
             const TickTime overlap = overlapAfter(after);
-            const TickTime r = std::min(overlap, m_table[after].scene->length() / 2);
-            shiftFrom(after + 1, length - overlap);
+            const TickTime r = std::min({overlap, m_table[after].scene->length() / 2, length / 2});
+            const TickTime r2 =
+                std::min({overlap, length / 2, m_table[after + 1].scene->length() / 2});
+            shiftFrom(after + 1, length - r - r2 + overlap);
             start = endAt(after) - r;
         }
     }
@@ -447,6 +452,14 @@ bool Project::deleteScene(int index, bool closeGap) {
     refresh();
     notifyTable();
     return true;
+}
+
+TickTime Project::insertTimeAfter(int anchorId) const {
+    const int next = anchorId < 0 ? 0 : indexOf(anchorId) + 1;
+    if (anchorId >= 0 && next == 0) {
+        return projectLength();  // not in the table: at the end
+    }
+    return next >= sceneCount() ? projectLength() : (next == 0 ? 0 : startAt(next));
 }
 
 bool Project::moveSceneAfter(int a, int b) {

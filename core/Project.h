@@ -91,6 +91,10 @@ public:
     int copyScene(int sourceId, TickTime time, ProgressReporter* progress = nullptr);
     bool replacePicture(int id, const std::string& imagePath, ProgressReporter* progress = nullptr);
 
+    // Where inserting puts a scene right after the scene `anchorId` (-1: before the first): the
+    // start of the scene after it, or the project's end after the last.
+    TickTime insertTimeAfter(int anchorId) const;
+
     bool deleteScene(int index, bool closeGap);
     bool moveSceneAfter(int index, int afterIndex);
     bool setSceneStart(int index, TickTime start, bool reflow);

@@ -56,6 +56,7 @@ constexpr Entry kTable[] = {
      "The exporter is configured not to export audio though the project contain audio.\nThe audio "
      "track will be lost."},
     {527, "Too many files were selected\n\nFrom this dialog you need to select fewer files."},
+    {528, "Failed to paste scene %s.\n\n%s"},
     {530, "Are you sure you want to delete all markers in the current project?"},
     {531,
      "The exporter has caused a serious error!\nThe operation has been aborted.\n\nThe "

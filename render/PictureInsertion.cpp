@@ -77,6 +77,8 @@ int insertPictures(ProjectContext& context, const std::vector<std::string>& path
         }
     };
     int added = 0;
+    // Each picture goes right after the one before it.
+    int anchor = after >= 0 && after < project.sceneCount() ? project.idAt(after) : -1;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         startMore();
         Decoded d = ahead.front().get();
@@ -86,13 +88,11 @@ int insertPictures(ProjectContext& context, const std::vector<std::string>& path
         InsertedPicture result{paths[i], -1, std::move(d.problem)};
         if (d.picture) {
             context.errors().clear();
-            // The model inserts at the start of the scene that is to follow (the project's end
-            // after the last).
-            const int before = after + added + 1;
-            const TickTime at = before <= 0                      ? 0
-                                : before >= project.sceneCount() ? project.projectLength()
-                                                                 : project.startAt(before);
+            const TickTime at = project.insertTimeAfter(anchor);
             result.sceneId = project.insertLoadedSceneAt(at, std::move(d.picture), length);
+            if (result.sceneId >= 0) {
+                anchor = result.sceneId;
+            }
             if (result.sceneId < 0) {
                 result.problem = context.errors().text();
             }

@@ -81,6 +81,28 @@ TEST(SceneEdits, FilesGoInAfterASceneInTheirOrderAsOneStep) {
     EXPECT_EQ(show.pictureAt(0), show.file("b.png"));
 }
 
+TEST(SceneEdits, CopiesGoInAfterASceneAndDeletedOnesAreLeftOut) {
+    Show show;
+    Project& project = show.project;
+    ASSERT_EQ(SceneEdits::insertFiles(show.document, 2, {show.file("a.png")}, kTicksPerSecond, 0,
+                                      nullptr, {})
+                  .size(),
+              1u);
+    const int picture = project.idAt(3);
+    const int first = project.idAt(0);
+    const std::vector<int> copies =
+        SceneEdits::copyScenes(show.document, {picture, 9999, first}, 0, {});
+    ASSERT_EQ(copies.size(), 2u);
+    ASSERT_EQ(project.sceneCount(), 6);
+    EXPECT_EQ(project.idAt(1), copies[0]);
+    EXPECT_EQ(project.idAt(2), copies[1]);
+    EXPECT_EQ(show.pictureAt(1), show.file("a.png"));
+    EXPECT_EQ(project.lengthOf(copies[0]), kTicksPerSecond);
+    EXPECT_EQ(show.history.undoName(), "Scene Added");
+    ASSERT_TRUE(show.history.undo());
+    EXPECT_EQ(project.sceneCount(), 4);
+}
+
 TEST(SceneEdits, DeletingScenesIsOneStepThatUndoBringsBack) {
     Show show;
     Project& project = show.project;

@@ -70,8 +70,10 @@ TEST_F(ProjectTest, InsertingPlacesAndOverlaps) {
         double at;
         std::vector<double> starts;
         std::vector<int> ids;
+        double length = 3;
     };
-    // Scenes 1, 2, 3 of 5 s overlapping by 1 s: [0, 5), [4, 9), [8, 13). The new one lasts 3 s.
+    // Scenes 1, 2, 3 of 5 s overlapping by 1 s: [0, 5), [4, 9), [8, 13). The new one lasts 3 s
+    // unless told.
     const Case cases[] = {
         {"at 0: first; the rest move later by its length less the overlap",
          0,
@@ -85,6 +87,10 @@ TEST_F(ProjectTest, InsertingPlacesAndOverlaps) {
          12,
          {0, 4, 8, 12},
          {1, 2, 3, 4}},
+        // A scene shorter than two overlaps: each overlap is cut to half of it, so that it never
+        // lies wholly inside a transition.
+        {"a 1 s scene between two: overlaps of 0.5 s", 4.2, {0, 4.5, 5, 9}, {1, 4, 2, 3}, 1},
+        {"a 1 s scene after the last", 12, {0, 4, 8, 12.5}, {1, 2, 3, 4}, 1},
     };
     for (const Case& c : cases) {
         ProjectContext ctx;
@@ -93,7 +99,7 @@ TEST_F(ProjectTest, InsertingPlacesAndOverlaps) {
         for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(p.addScene("", i * 4 * kSecond, 5 * kSecond), i + 1);
         }
-        ASSERT_EQ(p.insertSceneAt(secondsToTicks(c.at), "", 3 * kSecond), 4) << c.what;
+        ASSERT_EQ(p.insertSceneAt(secondsToTicks(c.at), "", secondsToTicks(c.length)), 4) << c.what;
         std::vector<double> s;
         std::vector<int> id;
         for (int i = 0; i < p.sceneCount(); ++i) {

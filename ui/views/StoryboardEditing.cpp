@@ -21,6 +21,7 @@ using Word = MessageWord;
 constexpr std::uint32_t kError = 2u << 16, kInfo = 3u << 16;
 constexpr std::uint32_t kOk = 1u << 20, kCancel = 1u << 21, kAbort = 1u << 24, kIgnore = 1u << 26;
 constexpr std::uint32_t kNotInserted = 512 | kError | kAbort | kIgnore;
+constexpr std::uint32_t kNotPasted = 528 | kError | kAbort | kIgnore;
 constexpr std::uint32_t kDeleteSelected = 514 | kInfo | kOk | kCancel;
 constexpr std::uint32_t kProjectTooLong = 515 | kInfo;
 constexpr std::uint32_t kCouldNotChange = kError;  // the model's own text
@@ -65,6 +66,10 @@ void StoryboardView::insertScenes(int after, std::vector<std::string> files) {
         });
     progress.end();
     document.context().errors().clear();
+    showAdded(ids, after);
+}
+
+void StoryboardView::showAdded(const std::vector<int>& ids, int after) {
     if (ids.empty()) {
         return;
     }
@@ -155,6 +160,18 @@ void StoryboardView::changeImage() {
         ask(kCouldNotChange, Word::kAlwaysShow, context.errors().text());
         context.errors().clear();
     }
+}
+
+void StoryboardView::pasteScenes() {
+    ProjectDocument& document = m_host.document;
+    const int current = m_area->current().index;
+    const int after = current >= 0 ? current : m_host.selection.sceneCount() - 1;
+    const std::vector<int> copies = SceneEdits::copyScenes(
+        document, m_copied, after, [this](int id, const std::string& problem) {
+            const std::string text = strings::format(528, {textArg(id), textArg(problem)});
+            return ask(kNotPasted, Word::kAlwaysShow, text) == Word::kIgnore;
+        });
+    showAdded(copies, after);
 }
 
 }  // namespace pm::ui

@@ -39,6 +39,10 @@ QString menuText(int id) {
             return QObject::tr("&Insert Scene...");
         case cmd::kDeleteScene:
             return QObject::tr("&Delete Scenes");
+        case cmd::kCopy:
+            return QObject::tr("&Copy");
+        case cmd::kPaste:
+            return QObject::tr("&Paste");
         case cmd::kSelectAllScenes:
             return QObject::tr("Select &All");
         case cmd::kClearSceneSelection:
@@ -180,6 +184,10 @@ std::optional<CommandState> StoryboardView::commandState(int id) const {
         case cmd::kInsertScene:
         case cmd::kChangeOverlapLength:
             return CommandState{editable, false};
+        case cmd::kCopy:
+            return CommandState{editable && m_host.selection.selectedCount() > 0, false};
+        case cmd::kPaste:
+            return CommandState{editable && !m_copied.empty(), false};
         case cmd::kChangeSceneLength:
         case cmd::kDeleteScene:
             return CommandState{
@@ -232,6 +240,12 @@ bool StoryboardView::runCommand(int id) {
             break;
         case cmd::kChangeSceneImage:
             changeImage();
+            break;
+        case cmd::kCopy:
+            m_copied = m_host.selection.selectedIds();
+            break;
+        case cmd::kPaste:
+            pasteScenes();
             break;
         default:
             return false;

@@ -52,6 +52,9 @@ public:
     void changeLengths();
     void changeOverlaps();
     void changeImage();
+    // Copy keeps the selected scenes' ids; Paste inserts copies of those still there after the
+    // current scene, and they become the selection.
+    void pasteScenes();
 
 private:
     void addButton(int id, const QString& symbol, const QString& tip);
@@ -60,6 +63,8 @@ private:
     // The selected scenes' ids, the current scene selected first when none is.
     std::vector<int> selectedOrCurrent();
     void showMenu(QPoint at, int item);
+    // Scenes just added become the selection, with the scene they follow current and in view.
+    void showAdded(const std::vector<int>& ids, int after);
 
     StoryboardHost m_host;
     StoryboardArea* m_area = nullptr;
@@ -68,6 +73,8 @@ private:
     // What new scenes get ("DefLength", "DefKeymode").
     TickTime m_defaultLength = 5 * kTicksPerSecond;
     int m_defaultKeyMode = 0;
+    // The scenes copied, by id.
+    std::vector<int> m_copied;
 };
 
 }  // namespace pm::ui

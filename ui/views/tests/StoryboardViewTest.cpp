@@ -264,6 +264,17 @@ TEST(StoryboardView, InsertsPicturesAndDeletesScenesOneStepEach) {
     ASSERT_TRUE(history.undo());
     EXPECT_EQ(project.sceneCount(), 5);
 
+    // Copy and Paste: copies of the selected scenes after the current one, selected.
+    board.click(4);
+    ASSERT_TRUE(board.view.runCommand(cmd::kCopy));
+    board.click(0);
+    ASSERT_TRUE(board.view.commandState(cmd::kPaste)->enabled);
+    ASSERT_TRUE(board.view.runCommand(cmd::kPaste));
+    ASSERT_EQ(project.sceneCount(), 6);
+    EXPECT_EQ(board.selection.selectedPositions(), (std::vector<int>{1}));
+    EXPECT_EQ(history.undoName(), "Scene Added");
+    ASSERT_TRUE(history.undo());
+
     // Files dropped from a file manager go in where they are dropped: past the middle of the
     // first cell, after it. A project file among them is left to the window.
     QMimeData data;
