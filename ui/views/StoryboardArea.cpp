@@ -2,6 +2,7 @@
 
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <cstdlib>
 #include <optional>
@@ -472,6 +474,52 @@ void StoryboardArea::wheelEvent(QWheelEvent* event) {
     const int step = (m_layout.vertical ? m_layout.rowPitch : m_layout.columnPitch) / 4;
     bar->setValue(bar->value() - notches * step);
     event->accept();
+}
+
+bool StoryboardArea::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = tipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+QString StoryboardArea::tipAt(QPoint at) const {
+    const QPoint content = toContent(at);
+    const StoryboardLayout::Hit hit = m_layout.hitTest(content.x(), content.y(), m_count);
+    const Project& project = m_host.document.context().project();
+    if (hit.item == StoryboardLayout::Item::Nothing || hit.index >= project.sceneCount()) {
+        return {};
+    }
+    const auto time = [this](TickTime t) {
+        return QString::fromStdString(m_host.formatTime ? m_host.formatTime(t) : std::to_string(t));
+    };
+    if (hit.item == StoryboardLayout::Item::Overlap) {
+        return tr("Transition %1 to %2: %3")
+            .arg(hit.index + 1)
+            .arg(hit.index + 2)
+            .arg(time(project.overlapAfter(hit.index)));
+    }
+    const Scene* scene = project.sceneAt(hit.index);
+    const std::string path = scene->picture().path();
+    QString name =
+        path.empty() ? tr("built-in picture") : QFileInfo(QString::fromStdString(path)).fileName();
+    // A picture kept inside the project file is named by its node, in brackets.
+    if (name.size() > 2 && name.startsWith('[') && name.endsWith(']')) {
+        name = tr("%1 (kept in the project)").arg(name.mid(1, name.size() - 2));
+    }
+    return tr("Scene %1: %2\nStarts at %3, lasts %4")
+        .arg(hit.index + 1)
+        .arg(name)
+        .arg(time(project.startAt(hit.index)))
+        .arg(time(project.lengthOf(project.idAt(hit.index))));
 }
 
 bool StoryboardArea::event(QEvent* event) {

@@ -66,6 +66,9 @@ public:
     void followCursor();
     void scrollToScene(int index);
     void scrollToPreviewed() { scrollToScene(m_previewed); }
+    // The tooltip at a viewport point: the scene's number, picture, start and length, or the
+    // transition's length; empty elsewhere.
+    QString tipAt(QPoint at) const;
     // Where a content point lies in the viewport, and back.
     QPoint toViewport(QPoint content) const;
     QPoint toContent(QPoint viewport) const;
@@ -92,6 +95,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -110,6 +110,13 @@ TEST(StoryboardView, ClicksSelectScenesAndMoveTheCursorToThem) {
     const double expected = ticksToSeconds(std::max(project.startAt(2), project.endAt(1)));
     EXPECT_NEAR(board.cursorSeconds(), expected, 1e-3);
     EXPECT_EQ(board.area().previewed(), 2);
+    // Tooltips name the scene and its times, or the transition's length.
+    EXPECT_TRUE(board.area().tipAt(board.centreOf(2)).startsWith("Scene 3: built-in picture"));
+    const StoryboardLayout::Rect box = board.area().layout().overlap(2);
+    EXPECT_TRUE(board.area()
+                    .tipAt(board.area().toViewport({box.x + 2, box.y + box.height / 2}))
+                    .startsWith("Transition 3 to 4"));
+    EXPECT_TRUE(board.area().tipAt({1, 1}).isEmpty());
     board.click(4, Qt::ShiftModifier);
     EXPECT_EQ(board.view.label(), "3/6");
     board.click(3, Qt::ControlModifier);
