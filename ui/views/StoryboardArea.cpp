@@ -140,6 +140,8 @@ void StoryboardArea::projectChanged() {
 
 void StoryboardArea::followCursor() {
     const Project& project = m_host.document.context().project();
+    const int previewed = m_previewed;
+    const StoryboardItem current = m_current;
     if (editingScene()) {
         m_previewed = project.indexOf(project.currentSceneId());
         m_current = {m_previewed, false};
@@ -152,7 +154,11 @@ void StoryboardArea::followCursor() {
             m_current = showing;
         }
     }
-    viewport()->update();
+    // Playback moves the cursor every frame; the cells change only when the scene does.
+    if (previewed != m_previewed || current.index != m_current.index ||
+        current.overlap != m_current.overlap) {
+        viewport()->update();
+    }
 }
 
 void StoryboardArea::relayout() {
