@@ -95,6 +95,9 @@ StoryboardArea::StoryboardArea(StoryboardHost host, QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Base);
     // Drops reach the scroll area's handlers through its viewport.
     viewport()->setAcceptDrops(true);
+    m_thumbnailTimer.setSingleShot(true);
+    m_thumbnailTimer.setInterval(0);
+    connect(&m_thumbnailTimer, &QTimer::timeout, this, &StoryboardArea::refreshThumbnails);
     QFont small = font();
     small.setPixelSize(kInfoPixels);
     setFont(small);
@@ -133,7 +136,11 @@ void StoryboardArea::projectChanged() {
         m_current = {};
     }
     relayout();
-    refreshThumbnails();
+    // Scaling every thumbnail of a large show takes a while: it waits until the change that
+    // asked for it (opening a project, say) has finished and the window has drawn.
+    if (!m_thumbnailTimer.isActive()) {
+        m_thumbnailTimer.start();
+    }
     followCursor();
     emit selectionChanged();
 }

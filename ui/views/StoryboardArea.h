@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QPoint>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -129,6 +130,7 @@ private:
     bool m_settingCursor = false;
     int m_dropTarget = -2;
     std::unordered_map<int, Thumbnail> m_thumbnails;
+    QTimer m_thumbnailTimer;
     // The press that may become a click or a rubber band.
     enum class Press { None, Scene, Dragging, Band, Overlap } m_press = Press::None;
     QPoint m_pressAt;
