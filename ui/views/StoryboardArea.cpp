@@ -31,6 +31,7 @@ namespace {
 // A press that moves this far (across plus down) is a drag, not a click.
 constexpr int kDragDistance = 20;
 constexpr int kWheelNotch = 120;
+constexpr int kAutoScrollMs = 100;
 constexpr int kInfoPixels = 10;
 
 std::vector<int> sceneIds(const Project& project) {
@@ -95,6 +96,8 @@ StoryboardArea::StoryboardArea(StoryboardHost host, QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Base);
     // Drops reach the scroll area's handlers through its viewport.
     viewport()->setAcceptDrops(true);
+    m_autoScroll.setInterval(kAutoScrollMs);
+    connect(&m_autoScroll, &QTimer::timeout, this, &StoryboardArea::scrollTowardsMouse);
     m_thumbnailTimer.setSingleShot(true);
     m_thumbnailTimer.setInterval(0);
     connect(&m_thumbnailTimer, &QTimer::timeout, this, &StoryboardArea::refreshThumbnails);
@@ -374,6 +377,7 @@ void StoryboardArea::mousePressEvent(QMouseEvent* event) {
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     m_pressAt = event->position().toPoint();
+    m_pressContent = at;
     if (editingScene()) {
         makeCurrent(item);  // only navigates
         return;
@@ -412,21 +416,56 @@ void StoryboardArea::mousePressEvent(QMouseEvent* event) {
 
 void StoryboardArea::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    if (m_press == Press::Band) {
-        if (!m_band) {
-            m_band = std::make_unique<QRubberBand>(QRubberBand::Rectangle, viewport());
-        }
-        m_band->setGeometry(QRect(m_pressAt, at).normalized());
-        m_band->show();
-    } else if (m_press == Press::Scene && (at - m_pressAt).manhattanLength() >= kDragDistance) {
+    if (m_press == Press::Scene && (at - m_pressAt).manhattanLength() >= kDragDistance) {
         // The scene pressed goes with the selection.
         m_press = Press::Dragging;
         m_host.selection.set(m_pressIndex, true);
         emit selectionChanged();
-        dragScenesTo(at);
-    } else if (m_press == Press::Dragging) {
-        dragScenesTo(at);
     }
+    m_mouse = at;
+    followMouse();
+    if (m_press == Press::Band || m_press == Press::Dragging) {
+        // Outside the area, the view scrolls towards the mouse until it comes back.
+        const QRect view = viewport()->rect();
+        const bool outside = !view.contains(at);
+        if (outside && !m_autoScroll.isActive()) {
+            m_autoStep = 0;
+            m_autoScroll.start();
+        } else if (!outside) {
+            m_autoScroll.stop();
+        }
+    }
+}
+
+void StoryboardArea::followMouse() {
+    if (m_press == Press::Band) {
+        if (!m_band) {
+            m_band = std::make_unique<QRubberBand>(QRubberBand::Rectangle, viewport());
+        }
+        m_band->setGeometry(QRect(toViewport(m_pressContent), m_mouse).normalized());
+        m_band->show();
+    } else if (m_press == Press::Dragging) {
+        dragScenesTo(m_mouse);
+    }
+}
+
+void StoryboardArea::scrollTowardsMouse() {
+    if (m_press != Press::Band && m_press != Press::Dragging) {
+        m_autoScroll.stop();
+        return;
+    }
+    // The distance outside the area, and a pixel more with every tick, each way on its own.
+    ++m_autoStep;
+    const QRect view = viewport()->rect();
+    const auto beyond = [this](int p, int low, int high) {
+        const int d = p < low ? p - low : (p > high ? p - high : 0);
+        return d == 0 ? 0 : d + (d < 0 ? -m_autoStep : m_autoStep);
+    };
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    h->setValue(h->value() + beyond(m_mouse.x(), view.left(), view.right()));
+    v->setValue(v->value() + beyond(m_mouse.y(), view.top(), view.bottom()));
+    followMouse();
 }
 
 void StoryboardArea::dragScenesTo(QPoint at) {
@@ -442,6 +481,7 @@ void StoryboardArea::dragScenesTo(QPoint at) {
 void StoryboardArea::mouseReleaseEvent(QMouseEvent* event) {
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    m_autoScroll.stop();
     if (m_press == Press::Scene) {
         m_rules.releaseScene(m_pressIndex, shift, ctrl);
     } else if (m_press == Press::Dragging) {
@@ -452,7 +492,7 @@ void StoryboardArea::mouseReleaseEvent(QMouseEvent* event) {
             emit moveRequested(target);
         }
     } else if (m_press == Press::Band && m_band && m_band->isVisible()) {
-        const QPoint from = toContent(m_pressAt);
+        const QPoint from = m_pressContent;
         const QPoint to = toContent(event->position().toPoint());
         m_rules.band(m_layout.scenesIn(from.x(), from.y(), to.x(), to.y(), m_count), ctrl);
         m_band->hide();

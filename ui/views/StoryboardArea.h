@@ -108,6 +108,9 @@ private:
     void paintDropMark(class QPainter& painter) const;
     // Tracks a drag of the selected scenes: the drop target under `at` and the cursor.
     void dragScenesTo(QPoint at);
+    // The rubber band or the drag follows the mouse; outside the area the view scrolls.
+    void followMouse();
+    void scrollTowardsMouse();
     void paintCell(class QPainter& painter, int index) const;
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
@@ -134,6 +137,10 @@ private:
     // The press that may become a click or a rubber band.
     enum class Press { None, Scene, Dragging, Band, Overlap } m_press = Press::None;
     QPoint m_pressAt;
+    QPoint m_pressContent;
+    QPoint m_mouse;
+    QTimer m_autoScroll;
+    int m_autoStep = 0;
     int m_pressIndex = -1;
     std::unique_ptr<QRubberBand> m_band;
 };

@@ -197,6 +197,22 @@ TEST(StoryboardView, ScrollsLongShowsAndPaintsEveryThumbnail) {
         area.viewport()->rect().contains(area.toViewport({last.x, last.y + last.height - 1})));
     QTest::keyClick(area.viewport(), Qt::Key_Home);
     EXPECT_EQ(area.verticalScrollBar()->value(), 0);
+    // A rubber band pulled below the area scrolls it down until released.
+    QTest::mousePress(area.viewport(), Qt::LeftButton, {}, {3, 3});
+    const QPoint below(40, area.viewport()->height() + 30);
+    board.dragTo(below);
+    QTest::qWait(350);
+    EXPECT_GT(area.verticalScrollBar()->value(), 3 * 30);  // three ticks of at least 30 pixels
+    const int stopped = area.verticalScrollBar()->value();
+    QTest::mouseRelease(area.viewport(), Qt::LeftButton, {}, below);
+    // The band took the first column's scenes down to where it ended, in the scrolled area.
+    const std::size_t spanned =
+        area.layout().scenesIn(3, 3, below.x(), below.y() + stopped, 60).size();
+    EXPECT_GT(spanned, 3u);
+    EXPECT_EQ(board.selection.selectedCount(), static_cast<int>(spanned));
+    QTest::qWait(250);
+    EXPECT_EQ(area.verticalScrollBar()->value(), stopped);
+    QTest::keyClick(area.viewport(), Qt::Key_Home);
     // The thumbnails are drawn: the cell's middle is not the cell's plain background.
     const QImage shot = board.view.grab().toImage();
     const QPoint inArea = area.mapTo(&board.view, board.centreOf(0));
