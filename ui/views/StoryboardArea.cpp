@@ -32,6 +32,9 @@ namespace {
 constexpr int kDragDistance = 20;
 constexpr int kWheelNotch = 120;
 constexpr int kAutoScrollMs = 100;
+// A press held this long on a transition, or moved this far, opens its length editor.
+constexpr int kOverlapHoldMs = 500;
+constexpr int kOverlapMove = 5;
 constexpr int kInfoPixels = 10;
 
 std::vector<int> sceneIds(const Project& project) {
@@ -98,6 +101,9 @@ StoryboardArea::StoryboardArea(StoryboardHost host, QWidget* parent)
     viewport()->setAcceptDrops(true);
     m_autoScroll.setInterval(kAutoScrollMs);
     connect(&m_autoScroll, &QTimer::timeout, this, &StoryboardArea::scrollTowardsMouse);
+    m_overlapHold.setSingleShot(true);
+    m_overlapHold.setInterval(kOverlapHoldMs);
+    connect(&m_overlapHold, &QTimer::timeout, this, &StoryboardArea::editOverlap);
     m_thumbnailTimer.setSingleShot(true);
     m_thumbnailTimer.setInterval(0);
     connect(&m_thumbnailTimer, &QTimer::timeout, this, &StoryboardArea::refreshThumbnails);
@@ -403,6 +409,8 @@ void StoryboardArea::mousePressEvent(QMouseEvent* event) {
             break;
         case StoryboardLayout::Item::Overlap:
             m_press = Press::Overlap;
+            m_pressIndex = hit.index;
+            m_overlapHold.start();
             makeCurrent(item);
             break;
         case StoryboardLayout::Item::Nothing:
@@ -423,6 +431,10 @@ void StoryboardArea::mouseMoveEvent(QMouseEvent* event) {
         emit selectionChanged();
     }
     m_mouse = at;
+    if (m_press == Press::Overlap && (at - m_pressAt).manhattanLength() >= kOverlapMove) {
+        editOverlap();
+        return;
+    }
     followMouse();
     if (m_press == Press::Band || m_press == Press::Dragging) {
         // Outside the area, the view scrolls towards the mouse until it comes back.
@@ -435,6 +447,15 @@ void StoryboardArea::mouseMoveEvent(QMouseEvent* event) {
             m_autoScroll.stop();
         }
     }
+}
+
+void StoryboardArea::editOverlap() {
+    m_overlapHold.stop();
+    if (m_press != Press::Overlap) {
+        return;
+    }
+    m_press = Press::None;
+    emit overlapEditRequested(m_pressIndex);
 }
 
 void StoryboardArea::followMouse() {
@@ -482,6 +503,7 @@ void StoryboardArea::mouseReleaseEvent(QMouseEvent* event) {
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     m_autoScroll.stop();
+    m_overlapHold.stop();  // released in time: no editor
     if (m_press == Press::Scene) {
         m_rules.releaseScene(m_pressIndex, shift, ctrl);
     } else if (m_press == Press::Dragging) {

@@ -83,6 +83,8 @@ signals:
     void insertRequested(int after, const std::vector<std::string>& files);
     // The selected scenes dragged to just after `target` (-1: the start).
     void moveRequested(int target);
+    // A press held on the transition after scene `index`: its length is to be edited.
+    void overlapEditRequested(int index);
     // A right click at a global point, over a scene, an overlap or nothing.
     void menuRequested(QPoint at, StoryboardLayout::Item item);
 
@@ -110,6 +112,7 @@ private:
     void dragScenesTo(QPoint at);
     // The rubber band or the drag follows the mouse; outside the area the view scrolls.
     void followMouse();
+    void editOverlap();
     void scrollTowardsMouse();
     void paintCell(class QPainter& painter, int index) const;
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
@@ -140,6 +143,7 @@ private:
     QPoint m_pressContent;
     QPoint m_mouse;
     QTimer m_autoScroll;
+    QTimer m_overlapHold;
     int m_autoStep = 0;
     int m_pressIndex = -1;
     std::unique_ptr<QRubberBand> m_band;

@@ -130,8 +130,18 @@ void StoryboardView::changeLengths() {
     }
 }
 
+void StoryboardView::changeOverlap(int index) {
+    const Project& project = m_host.document.context().project();
+    if (index >= 0 && index < project.sceneCount()) {
+        changeOverlapsOf({project.idAt(index)});
+    }
+}
+
 void StoryboardView::changeOverlaps() {
-    const std::vector<int> ids = selectedOrCurrent();
+    changeOverlapsOf(selectedOrCurrent());
+}
+
+void StoryboardView::changeOverlapsOf(const std::vector<int>& ids) {
     const Project& project = m_host.document.context().project();
     const auto c = SceneEdits::overlapChoice(project, ids);
     if (!c || !m_host.askTime) {

@@ -51,6 +51,8 @@ public:
     // Change Image of the current one.
     void changeLengths();
     void changeOverlaps();
+    // The length of the transition after scene `index` alone (a press held on its box).
+    void changeOverlap(int index);
     void changeImage();
     // Copy keeps the selected scenes' ids; Paste inserts copies of those still there after the
     // current scene, and they become the selection.
@@ -65,6 +67,7 @@ private:
     void showMenu(QPoint at, int item);
     // Scenes just added become the selection, with the scene they follow current and in view.
     void showAdded(const std::vector<int>& ids, int after);
+    void changeOverlapsOf(const std::vector<int>& ids);
 
     StoryboardHost m_host;
     StoryboardArea* m_area = nullptr;

@@ -355,6 +355,22 @@ TEST(StoryboardView, LengthsTransitionsAndPicturesChangeThroughTheirDialogs) {
     EXPECT_EQ(project.overlapAfter(1), s / 4);
     EXPECT_EQ(history.undoName(), "Transition Length Changed");
 
+    // A press held half a second on a transition's box edits that transition alone; a quick
+    // click does not.
+    const StoryboardLayout::Rect box = board.area().layout().overlap(0);
+    const QPoint onBox = board.area().toViewport({box.x + box.width / 2, box.y + box.height / 2});
+    const std::size_t shown = board.asked.size();
+    QTest::mouseClick(board.area().viewport(), Qt::LeftButton, {}, onBox);
+    QTest::qWait(600);
+    EXPECT_EQ(board.asked.size(), shown);
+    board.typed = s / 5;
+    QTest::mousePress(board.area().viewport(), Qt::LeftButton, {}, onBox);
+    QTest::qWait(600);
+    QTest::mouseRelease(board.area().viewport(), Qt::LeftButton, {}, onBox);
+    ASSERT_EQ(board.asked.size(), shown + 1);
+    EXPECT_EQ(project.overlapAfter(0), s / 5);
+    EXPECT_EQ(project.overlapAfter(1), s / 4);
+
     // Change Image with a file that is no picture: the reason is shown, the scene keeps its own.
     QTemporaryDir folder;
     const std::string broken = folder.filePath("broken.png").toStdString();
