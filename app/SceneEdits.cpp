@@ -48,8 +48,9 @@ bool roomFor(const Project& project, int count, TickTime length) {
     if (count <= 0) {
         return true;
     }
+    // A scene put in at a cut adds its whole length: no overlap is counted on.
     const TickTime room = kMaxProjectLength - project.projectLength();
-    return room / count >= length - project.defaultOverlap();
+    return room / count >= length;
 }
 
 std::vector<int> insertFiles(ProjectDocument& document, int after,
@@ -122,7 +123,21 @@ bool moveScenes(ProjectDocument& document, const std::vector<int>& ids, int targ
             moving.push_back(id);
         }
     }
-    const std::vector<int> before = order(project);
+    const auto isMoving = [&](int index) {
+        return std::find(moving.begin(), moving.end(), project.idAt(index)) != moving.end();
+    };
+    // Dropped after one of the scenes that move: after the last one before it that stays.
+    while (target >= 0 && isMoving(target)) {
+        --target;
+    }
+    // Already a block right there: moving it would only redo its transitions.
+    bool inPlace = !moving.empty();
+    for (std::size_t k = 0; k < moving.size() && inPlace; ++k) {
+        inPlace = project.indexOf(moving[k]) == target + 1 + static_cast<int>(k);
+    }
+    if (moving.empty() || inPlace) {
+        return false;
+    }
     const int targetId = target >= 0 ? project.idAt(target) : -1;
     {
         ChangeBatch batch(context);
@@ -131,9 +146,6 @@ bool moveScenes(ProjectDocument& document, const std::vector<int>& ids, int targ
             project.moveSceneAfter(project.indexOf(*it),
                                    targetId >= 0 ? project.indexOf(targetId) : -1);
         }
-    }
-    if (order(project) == before) {
-        return false;
     }
     document.history().record(kSceneMoved);
     return true;
@@ -219,7 +231,11 @@ bool setOverlaps(ProjectDocument& document, const std::vector<int>& ids, TickTim
                 std::min(project.lengthOf(project.idAt(k)), project.lengthOf(project.idAt(k + 1))) /
                     2);
             const TickTime start = project.endAt(k) - v;  // a gap closes too
-            if (start != project.startAt(k + 1) && project.setSceneStart(k + 1, start, true)) {
+            const TickTime growth = start - project.startAt(k + 1);
+            if (project.projectLength() + growth > kMaxProjectLength) {
+                continue;  // a shorter transition would pass the longest project
+            }
+            if (growth != 0 && project.setSceneStart(k + 1, start, true)) {
                 changed = true;
             }
         }

@@ -20,8 +20,7 @@ namespace SceneEdits {
 // The longest a project may be: two hours.
 inline constexpr TickTime kMaxProjectLength = 194'400'000'000;
 
-// Whether `count` scenes of `length` fit under the longest project, each overlapping the one
-// before by the project's default overlap.
+// Whether `count` scenes of `length` fit under the longest project.
 bool roomFor(const Project& project, int count, TickTime length);
 
 // Inserts picture files as scenes after the scene at `after` (-1: first), in their order, each
@@ -40,7 +39,8 @@ std::vector<int> copyScenes(ProjectDocument& document, const std::vector<int>& i
                             const std::function<bool(int id, const std::string& problem)>& goOn);
 
 // Moves the scenes, as one block in their order, to just after the scene at `target` (-1: to the
-// start); one "Scene Moved" step. False when nothing moved.
+// start; a target among the moving scenes means the last scene before it that stays); one "Scene
+// Moved" step. False when the block is there already.
 bool moveScenes(ProjectDocument& document, const std::vector<int>& ids, int target);
 
 // What a length dialog offers: the value it opens with and the range it allows.
@@ -62,7 +62,8 @@ bool setLengths(ProjectDocument& document, const std::vector<int>& ids, TickTime
 // has a transition after it.
 std::optional<TimeChoice> overlapChoice(const Project& project, const std::vector<int>& ids);
 // Sets the transition after each scene: cut to half of either scene, the next scene and those
-// after it moving with its start. One "Transition Length Changed" step when any changed.
+// after it moving with its start; one that would pass the longest project is left as it is. One
+// "Transition Length Changed" step when any changed.
 bool setOverlaps(ProjectDocument& document, const std::vector<int>& ids, TickTime overlap);
 
 // Gives the scene another picture; one "Bitmap Changed" step. A failure is left in the error

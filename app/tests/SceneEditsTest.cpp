@@ -140,9 +140,10 @@ TEST(SceneEdits, MovedScenesGoAsOneBlockAfterTheTarget) {
         int target;               // by index
         std::vector<int> order;
     } cases[] = {
-        {{1, 3}, 4, {0, 2, 4, 1, 3}},   // forward, past the end
-        {{1, 3}, -1, {1, 3, 0, 2, 4}},  // to the start
-        {{0, 2}, 2, {1, 3, 0, 2, 4}},   // already there: nothing moves
+        {{1, 2, 3}, 3, {0, 1, 2, 3, 4}},  // after one of its own: where it is already
+        {{1, 3}, 4, {0, 2, 4, 1, 3}},     // forward, past the end
+        {{1, 3}, -1, {1, 3, 0, 2, 4}},    // to the start
+        {{0, 2}, 2, {1, 3, 0, 2, 4}},     // already there: nothing moves
     };
     for (const auto& c : cases) {
         std::vector<int> moving;

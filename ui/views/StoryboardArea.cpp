@@ -390,7 +390,7 @@ void StoryboardArea::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() == Qt::RightButton) {
         if (hit.item != StoryboardLayout::Item::Nothing) {
-            m_rules.rightPress(hit.index, m_current.index, ctrl);
+            m_rules.rightPress(hit.index, ctrl);
             makeCurrent(item);
             emit selectionChanged();
         }
@@ -543,11 +543,20 @@ void StoryboardArea::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void StoryboardArea::wheelEvent(QWheelEvent* event) {
-    const QPoint delta = event->angleDelta();
-    const int notches = (delta.y() != 0 ? delta.y() : delta.x()) / kWheelNotch;
     QScrollBar* bar = m_layout.vertical ? verticalScrollBar() : horizontalScrollBar();
-    const int step = (m_layout.vertical ? m_layout.rowPitch : m_layout.columnPitch) / 4;
-    bar->setValue(bar->value() - notches * step);
+    // A touchpad reports pixels; a wheel reports eighths of a degree, 120 to a notch, which
+    // scrolls a quarter of a row or column. Finer wheels add up to notches.
+    const QPoint pixels = event->pixelDelta();
+    if (!pixels.isNull()) {
+        bar->setValue(bar->value() - (pixels.y() != 0 ? pixels.y() : pixels.x()));
+    } else {
+        const QPoint delta = event->angleDelta();
+        m_wheelRest += delta.y() != 0 ? delta.y() : delta.x();
+        const int notches = m_wheelRest / kWheelNotch;
+        m_wheelRest -= notches * kWheelNotch;
+        const int step = (m_layout.vertical ? m_layout.rowPitch : m_layout.columnPitch) / 4;
+        bar->setValue(bar->value() - notches * step);
+    }
     event->accept();
 }
 
@@ -602,7 +611,9 @@ bool StoryboardArea::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool alt = (key->modifiers() & Qt::AltModifier) != 0;
-        if (commandKey(key->key(), key->modifiers()) != 0 || (!alt && moveKey(key->key()))) {
+        // While playback or an export runs, the window's keys (Home to Begin, say) work.
+        if (!m_locked &&
+            (commandKey(key->key(), key->modifiers()) != 0 || (!alt && moveKey(key->key())))) {
             event->accept();
             return true;
         }
@@ -667,7 +678,9 @@ bool StoryboardArea::drop(const QMimeData* mime, QPoint at) {
     if (m_locked || editingScene() || files.empty()) {
         return false;
     }
-    emit insertRequested(target, files);
+    // Inserting asks questions and shows progress: not while the file manager waits for the
+    // drop to be taken.
+    QTimer::singleShot(0, this, [this, target, files] { emit insertRequested(target, files); });
     return true;
 }
 

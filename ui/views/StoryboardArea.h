@@ -145,6 +145,7 @@ private:
     QTimer m_autoScroll;
     QTimer m_overlapHold;
     int m_autoStep = 0;
+    int m_wheelRest = 0;
     int m_pressIndex = -1;
     std::unique_ptr<QRubberBand> m_band;
 };

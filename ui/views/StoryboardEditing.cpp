@@ -39,6 +39,12 @@ int StoryboardView::ask(std::uint32_t word, std::uint32_t flags, const std::stri
     return m_host.message(word, flags, text);
 }
 
+void StoryboardView::tellTooLong() const {
+    const std::string longest = m_host.formatTime ? m_host.formatTime(SceneEdits::kMaxProjectLength)
+                                                  : std::to_string(SceneEdits::kMaxProjectLength);
+    ask(kProjectTooLong, Word::kAlwaysShow, strings::format(515, {textArg(longest)}));
+}
+
 void StoryboardView::insertScenes(int after, std::vector<std::string> files) {
     if (files.empty() && m_host.choosePictures) {
         files = m_host.choosePictures();
@@ -49,10 +55,7 @@ void StoryboardView::insertScenes(int after, std::vector<std::string> files) {
     ProjectDocument& document = m_host.document;
     Project& project = document.context().project();
     if (!SceneEdits::roomFor(project, static_cast<int>(files.size()), m_defaultLength)) {
-        const std::string longest = m_host.formatTime
-                                        ? m_host.formatTime(SceneEdits::kMaxProjectLength)
-                                        : std::to_string(SceneEdits::kMaxProjectLength);
-        ask(kProjectTooLong, Word::kAlwaysShow, strings::format(515, {textArg(longest)}));
+        tellTooLong();
         return;
     }
     ProgressWindow progress(this);
@@ -174,11 +177,22 @@ void StoryboardView::changeImage() {
 
 void StoryboardView::pasteScenes() {
     ProjectDocument& document = m_host.document;
+    const Project& project = document.context().project();
+    TickTime added = 0;
+    for (const int id : m_copied) {
+        added += project.indexOf(id) >= 0 ? project.lengthOf(id) : 0;
+    }
+    if (!SceneEdits::roomFor(project, 1, added)) {
+        tellTooLong();
+        return;
+    }
     const int current = m_area->current().index;
     const int after = current >= 0 ? current : m_host.selection.sceneCount() - 1;
     const std::vector<int> copies = SceneEdits::copyScenes(
-        document, m_copied, after, [this](int id, const std::string& problem) {
-            const std::string text = strings::format(528, {textArg(id), textArg(problem)});
+        document, m_copied, after, [this, &project](int id, const std::string& problem) {
+            // Named by its place on the storyboard, as the user sees it.
+            const std::string text =
+                strings::format(528, {textArg(project.indexOf(id) + 1), textArg(problem)});
             return ask(kNotPasted, Word::kAlwaysShow, text) == Word::kIgnore;
         });
     showAdded(copies, after);

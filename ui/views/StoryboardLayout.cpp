@@ -32,7 +32,7 @@ void arrange(StoryboardLayout& l, int count, int width, int height, int directio
     if (l.vertical) {
         l.rows = ceilDiv(count, l.columns);
     } else {
-        l.columns = ceilDiv(count, l.rows);
+        l.columns = std::max(1, ceilDiv(count, l.rows));  // a cell's place needs a column
     }
     l.contentWidth = l.columnPitch * l.columns + StoryboardLayout::kMargin;
     l.contentHeight = l.rowPitch * l.rows + StoryboardLayout::kMargin;

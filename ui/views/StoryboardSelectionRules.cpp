@@ -47,17 +47,12 @@ void StoryboardSelectionRules::band(const std::vector<int>& scenes, bool ctrl) {
     }
 }
 
-void StoryboardSelectionRules::rightPress(int index, int current, bool ctrl) {
+void StoryboardSelectionRules::rightPress(int index, bool ctrl) {
     if (ctrl || m_selection.isSelected(index)) {
         return;
     }
-    // A single selection follows the click; a larger one gives way to it.
-    if (m_selection.selectedCount() <= 1) {
-        m_selection.set(current, false);
-    } else {
-        m_selection.clear();
-    }
-    m_selection.set(index, true);
+    // The scene right-clicked becomes the only one selected, so that its menu acts on it alone.
+    m_selection.selectOnly(index);
 }
 
 void StoryboardSelectionRules::moveTo(int target, bool shift, bool ctrl) {

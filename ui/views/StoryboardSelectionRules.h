@@ -24,8 +24,8 @@ public:
     // A left press on empty space, and the rubber band it started, released over `scenes`.
     void pressEmpty(bool shift, bool ctrl);
     void band(const std::vector<int>& scenes, bool ctrl);
-    // A right press on a scene or on the overlap after it, while `current` is current.
-    void rightPress(int index, int current, bool ctrl);
+    // A right press on a scene or on the overlap after it.
+    void rightPress(int index, bool ctrl);
     // The keyboard moved the current scene to `target`.
     void moveTo(int target, bool shift, bool ctrl);
 

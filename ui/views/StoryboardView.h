@@ -68,6 +68,8 @@ private:
     // Scenes just added become the selection, with the scene they follow current and in view.
     void showAdded(const std::vector<int>& ids, int after);
     void changeOverlapsOf(const std::vector<int>& ids);
+    // "The project cannot be longer than ...".
+    void tellTooLong() const;
 
     StoryboardHost m_host;
     StoryboardArea* m_area = nullptr;

@@ -46,6 +46,7 @@ TEST(StoryboardLayout, CellsRowsAndScrollingFollowTheAreasShape) {
         {2, 40, 449, 400, true, 14, 3, true},
         // One row under a horizontal bar: the bottom margin alone needs no second bar.
         {2, 20, 600, 115, false, 1, 20, false},
+        {2, 0, 600, 115, false, 1, 1, false},  // empty, one row: still a column for drop marks
     };
     for (const auto& c : cases) {
         const StoryboardLayout l =
@@ -146,7 +147,10 @@ TEST(StoryboardSelectionRules, ClicksAndKeysSelectAsUsersExpect) {
           {Right, 2, false, false, {1, 2, 3}},
           {Right, 5, false, false, {5}},
           {Right, 0, false, false, {0}},
-          {Right, 4, false, true, {0}}}},
+          {Right, 4, false, true, {0}},
+          // The one selected scene goes even when another scene was made current since.
+          {Move, 3, false, true, {0}},
+          {Right, 4, false, false, {4}}}},
         {"keys: plain selects only, shift extends, ctrl moves alone",
          {{Move, 2, false, false, {2}},
           {Move, 4, true, false, {2, 3, 4}},
@@ -157,7 +161,6 @@ TEST(StoryboardSelectionRules, ClicksAndKeysSelectAsUsersExpect) {
         SceneSelection selection;
         selection.reset({10, 11, 12, 13, 14, 15});
         StoryboardSelectionRules rules(selection);
-        int current = -1;
         for (const Step& s : c.steps) {
             switch (s.action) {
                 case Press:
@@ -179,14 +182,11 @@ TEST(StoryboardSelectionRules, ClicksAndKeysSelectAsUsersExpect) {
                     rules.band({s.index, s.index + 1, s.index + 2}, s.ctrl);
                     break;
                 case Right:
-                    rules.rightPress(s.index, current, s.ctrl);
+                    rules.rightPress(s.index, s.ctrl);
                     break;
                 case Move:
                     rules.moveTo(s.index, s.shift, s.ctrl);
                     break;
-            }
-            if (s.index >= 0 && s.action != Band) {
-                current = s.index;
             }
             EXPECT_EQ(selection.selectedPositions(), s.selected) << c.name;
         }

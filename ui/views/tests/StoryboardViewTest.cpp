@@ -306,6 +306,7 @@ TEST(StoryboardView, InsertsPicturesAndDeletesScenesOneStepEach) {
     const StoryboardLayout::Rect first = board.area().layout().cell(0);
     const QPoint at = board.area().toViewport({first.x + first.width - 5, first.y + 10});
     ASSERT_TRUE(board.area().drop(&data, at));
+    QCoreApplication::processEvents();  // taken at once, inserted once the drop has returned
     ASSERT_EQ(project.sceneCount(), 6);
     EXPECT_EQ(project.sceneAt(1)->picture().path(), b);
 }
