@@ -34,15 +34,15 @@ std::vector<int> placesOf(const Project& project, const std::vector<int>& ids) {
     return places;
 }
 
-std::vector<int> order(const Project& project) {
+}  // namespace
+
+std::vector<int> sceneIds(const Project& project) {
     std::vector<int> ids;
     for (int i = 0; i < project.sceneCount(); ++i) {
         ids.push_back(project.idAt(i));
     }
     return ids;
 }
-
-}  // namespace
 
 bool roomFor(const Project& project, int count, TickTime length) {
     if (count <= 0) {
@@ -118,7 +118,7 @@ bool moveScenes(ProjectDocument& document, const std::vector<int>& ids, int targ
         return false;
     }
     std::vector<int> moving;
-    for (const int id : order(project)) {
+    for (const int id : sceneIds(project)) {
         if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
             moving.push_back(id);
         }

@@ -20,6 +20,9 @@ namespace SceneEdits {
 // The longest a project may be: two hours.
 inline constexpr TickTime kMaxProjectLength = 194'400'000'000;
 
+// The scenes' ids in project order.
+std::vector<int> sceneIds(const Project& project);
+
 // Whether `count` scenes of `length` fit under the longest project.
 bool roomFor(const Project& project, int count, TickTime length);
 
