@@ -53,8 +53,9 @@ public:
     // The item becomes current: the cursor moves to it, or, while a scene is edited, the scene
     // is edited.
     void makeCurrent(StoryboardItem item);
-    // Files dropped at a viewport point: the pictures among them are to be inserted there. False
-    // when none is taken (no pictures, or editing is off). The drop event's entry, which tests
+    // Files dropped at a viewport point: motion templates go onto the scene there, pictures are
+    // inserted there. False when none is taken (no such files, templates beside the scenes, or
+    // editing is off). The drop event's entry, which tests
     // call directly.
     bool drop(const QMimeData* mime, QPoint at);
     // Where scenes dropped now would go (-2: no drop under way).
@@ -81,6 +82,8 @@ signals:
     // Pictures to insert after the scene `after` (-1: first): dropped files, or none when the
     // user is to choose them (a double click on empty space).
     void insertRequested(int after, const std::vector<std::string>& files);
+    // Motion templates dropped on scene `index`.
+    void templatesDropped(int index, const std::vector<std::string>& files);
     // The selected scenes dragged to just after `target` (-1: the start).
     void moveRequested(int target);
     // A press held on the transition after scene `index`: its length is to be edited.

@@ -338,17 +338,27 @@ bool StoryboardArea::event(QEvent* event) {
 namespace {
 
 // The picture files among dropped URLs (a project file dropped here still opens the project).
-std::vector<std::string> droppedPictures(const QMimeData* data) {
-    std::vector<std::string> files;
+// The files among dropped URLs: motion templates, or else pictures (a project file dropped here
+// still opens the project).
+struct Dropped {
+    std::vector<std::string> pictures;
+    std::vector<std::string> templates;
+    bool empty() const { return pictures.empty() && templates.empty(); }
+};
+
+Dropped droppedFiles(const QMimeData* data) {
+    Dropped files;
     if (data == nullptr || !data->hasUrls()) {
         return files;
     }
     for (const QUrl& url : data->urls()) {
         const QFileInfo info(url.toLocalFile());
-        if (url.isLocalFile() && info.isFile() &&
-            info.suffix().compare("mzp", Qt::CaseInsensitive) != 0) {
-            files.push_back(info.filePath().toStdString());
+        if (!url.isLocalFile() || !info.isFile() ||
+            info.suffix().compare("mzp", Qt::CaseInsensitive) == 0) {
+            continue;
         }
+        const bool motion = info.suffix().compare("mzt", Qt::CaseInsensitive) == 0;
+        (motion ? files.templates : files.pictures).push_back(info.filePath().toStdString());
     }
     return files;
 }
@@ -356,7 +366,7 @@ std::vector<std::string> droppedPictures(const QMimeData* data) {
 }  // namespace
 
 void StoryboardArea::dragEnterEvent(QDragEnterEvent* event) {
-    if (m_locked || editingScene() || droppedPictures(event->mimeData()).empty()) {
+    if (m_locked || editingScene() || droppedFiles(event->mimeData()).empty()) {
         event->ignore();
         return;
     }
@@ -365,8 +375,16 @@ void StoryboardArea::dragEnterEvent(QDragEnterEvent* event) {
 
 void StoryboardArea::dragMoveEvent(QDragMoveEvent* event) {
     const QPoint at = toContent(event->position().toPoint());
-    m_dropTarget = m_layout.dropTarget(at.x(), at.y(), m_count);
-    event->acceptProposedAction();
+    if (!droppedFiles(event->mimeData()).templates.empty()) {
+        // Templates go onto a scene, not between scenes.
+        m_dropTarget = -2;
+        const bool onScene =
+            m_layout.hitTest(at.x(), at.y(), m_count).item == StoryboardLayout::Item::Scene;
+        onScene ? event->acceptProposedAction() : event->ignore();
+    } else {
+        m_dropTarget = m_layout.dropTarget(at.x(), at.y(), m_count);
+        event->acceptProposedAction();
+    }
     viewport()->update();
 }
 
@@ -388,13 +406,24 @@ bool StoryboardArea::drop(const QMimeData* mime, QPoint at) {
     const int target = m_layout.dropTarget(content.x(), content.y(), m_count);
     m_dropTarget = -2;
     viewport()->update();
-    const std::vector<std::string> files = droppedPictures(mime);
+    const Dropped files = droppedFiles(mime);
     if (m_locked || editingScene() || files.empty()) {
         return false;
     }
-    // Inserting asks questions and shows progress: not while the file manager waits for the
+    // What follows asks questions and shows progress: not while the file manager waits for the
     // drop to be taken.
-    QTimer::singleShot(0, this, [this, target, files] { emit insertRequested(target, files); });
+    if (!files.templates.empty()) {
+        const StoryboardLayout::Hit hit = m_layout.hitTest(content.x(), content.y(), m_count);
+        if (hit.item != StoryboardLayout::Item::Scene) {
+            return false;
+        }
+        QTimer::singleShot(0, this, [this, scene = hit.index, list = files.templates] {
+            emit templatesDropped(scene, list);
+        });
+        return true;
+    }
+    QTimer::singleShot(
+        0, this, [this, target, list = files.pictures] { emit insertRequested(target, list); });
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
 #include "document/ProjectDocument.h"
+#include "document/TemplateFile.h"
 #include "render/PictureInsertion.h"
 #include "ui/framework/MessageWord.h"
 #include "ui/framework/ProgressWindow.h"
@@ -196,6 +197,28 @@ void StoryboardView::pasteScenes() {
             return ask(kNotPasted, Word::kAlwaysShow, text) == Word::kIgnore;
         });
     showAdded(copies, after);
+}
+
+void StoryboardView::applyTemplates(int index, const std::vector<std::string>& files) {
+    ProjectContext& context = m_host.document.context();
+    const Project& project = context.project();
+    if (files.empty() || index < 0 || index >= project.sceneCount()) {
+        return;
+    }
+    // Onto the selection when dropped on one of its scenes, else onto that scene alone.
+    const bool onSelection = m_host.selection.isSelected(index);
+    const std::vector<int> ids =
+        onSelection ? m_host.selection.selectedIds() : std::vector<int>{project.idAt(index)};
+    std::vector<std::filesystem::path> list(files.begin(), files.end());
+    if (!onSelection) {
+        list.resize(1);
+    }
+    if (!templates::applyTemplateList(context, ids, list, templates::ApplyOrder::InOrder,
+                                      &m_host.document.history())) {
+        ask(kCouldNotChange, Word::kAlwaysShow, context.errors().text());
+    }
+    context.errors().clear();
+    m_area->viewport()->update();
 }
 
 }  // namespace pm::ui

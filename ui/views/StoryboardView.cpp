@@ -111,6 +111,7 @@ StoryboardView::StoryboardView(const QString& caption, ChangeHubAdaptor& changes
             refreshStrip();
         }
     });
+    connect(m_area, &StoryboardArea::templatesDropped, this, &StoryboardView::applyTemplates);
     connect(m_area, &StoryboardArea::overlapEditRequested, this, &StoryboardView::changeOverlap);
     connect(
         m_area, &StoryboardArea::menuRequested, this,

@@ -54,6 +54,9 @@ public:
     // The length of the transition after scene `index` alone (a press held on its box).
     void changeOverlap(int index);
     void changeImage();
+    // Motion templates dropped on scene `index`: the first onto that scene, or, when it is
+    // selected, the list in turn onto every selected scene.
+    void applyTemplates(int index, const std::vector<std::string>& files);
     // Copy keeps the selected scenes' ids; Paste inserts copies of those still there after the
     // current scene, and they become the selection.
     void pasteScenes();

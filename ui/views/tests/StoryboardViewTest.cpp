@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 #include "app/SceneSelection.h"
@@ -16,6 +17,7 @@
 #include "core/Scene.h"
 #include "core/TickTime.h"
 #include "document/ProjectDocument.h"
+#include "document/TemplateFile.h"
 #include "document/UndoHistory.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
@@ -382,6 +384,33 @@ TEST(StoryboardView, LengthsTransitionsAndPicturesChangeThroughTheirDialogs) {
     EXPECT_NE(board.messages[0].find("broken.png"), std::string::npos);
     EXPECT_TRUE(project.sceneAt(1)->picture().isDefault());
     EXPECT_EQ(history.undoName(), "Transition Length Changed");
+}
+
+TEST(StoryboardView, MotionTemplatesDroppedOnAScene) {
+    QTemporaryDir folder;
+    Board board(3);
+    const Project& project = board.context.project();
+    const std::string motion = folder.filePath("pan.mzt").toStdString();
+    ASSERT_TRUE(templates::saveMotionTemplate(*project.sceneAt(0), motion));
+    const std::string broken = folder.filePath("broken.mzt").toStdString();
+    std::ofstream(broken) << "not a template";
+    const auto dropped = [](const std::string& file) {
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+        return data;
+    };
+    // Beside the scenes a template is not taken.
+    EXPECT_FALSE(board.area().drop(dropped(motion).get(), {2, 2}));
+    ASSERT_TRUE(board.area().drop(dropped(motion).get(), board.centreOf(2)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(board.document.history().undoName(), "Template Applied");
+    EXPECT_EQ(project.sceneCount(), 3);  // applied, not inserted
+    // A file that is no template is named, and nothing is recorded.
+    const int steps = board.document.history().undoCount();
+    ASSERT_TRUE(board.area().drop(dropped(broken).get(), board.centreOf(1)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(board.messages.size(), 1u);
+    EXPECT_EQ(board.document.history().undoCount(), steps);
 }
 
 TEST(StoryboardView, LeavesTheWindowsOtherKeysToTheWindow) {
