@@ -266,10 +266,7 @@ void StoryboardArea::paintCell(QPainter& painter, int index) const {
         const Project& project = m_host.document.context().project();
         const QRect band = rectOf(m_layout.infoRect(index), offset);
         painter.setPen(colours.color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
-        const auto time = [this](TickTime t) {
-            return QString::fromStdString(m_host.formatTime ? m_host.formatTime(t)
-                                                            : std::to_string(t));
-        };
+        const auto time = [this](TickTime t) { return QString::fromStdString(m_host.timeText(t)); };
         if (m_info == kInfoLength) {
             painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, time(project.lengthOf(id)));
         } else if (m_info == kInfoStart) {

@@ -296,9 +296,7 @@ QString StoryboardArea::tipAt(QPoint at) const {
     if (hit.item == StoryboardLayout::Item::Nothing || hit.index >= project.sceneCount()) {
         return {};
     }
-    const auto time = [this](TickTime t) {
-        return QString::fromStdString(m_host.formatTime ? m_host.formatTime(t) : std::to_string(t));
-    };
+    const auto time = [this](TickTime t) { return QString::fromStdString(m_host.timeText(t)); };
     if (hit.item == StoryboardLayout::Item::Overlap) {
         return tr("Transition %1 to %2: %3")
             .arg(hit.index + 1)

@@ -41,8 +41,7 @@ int StoryboardView::ask(std::uint32_t word, std::uint32_t flags, const std::stri
 }
 
 void StoryboardView::tellTooLong() const {
-    const std::string longest = m_host.formatTime ? m_host.formatTime(SceneEdits::kMaxProjectLength)
-                                                  : std::to_string(SceneEdits::kMaxProjectLength);
+    const std::string longest = m_host.timeText(SceneEdits::kMaxProjectLength);
     ask(kProjectTooLong, Word::kAlwaysShow, strings::format(515, {textArg(longest)}));
 }
 
@@ -88,15 +87,11 @@ void StoryboardView::showAdded(const std::vector<int>& ids, int after) {
 void StoryboardView::deleteScenes() {
     SceneSelection& selection = m_host.selection;
     const int current = m_area->current().index;
-    if (selection.selectedCount() == 0) {
-        selection.set(current, true);
-    }
-    if (selection.selectedCount() == 0 ||
-        ask(kDeleteSelected, 0, strings::text(514)) != Word::kOk) {
-        refreshStrip();
+    const std::vector<int> ids = selectedOrCurrent();
+    if (ids.empty() || ask(kDeleteSelected, 0, strings::text(514)) != Word::kOk) {
         return;
     }
-    SceneEdits::deleteScenes(m_host.document, selection.selectedIds());
+    SceneEdits::deleteScenes(m_host.document, ids);
     // The scene now at the current place is current, and selected.
     const int count = m_host.document.context().project().sceneCount();
     selection.clear();

@@ -34,6 +34,11 @@ struct StoryboardHost {
     // Shows a message (a MessageWord's word and flags, and its text) and gives the answer.
     std::function<int(std::uint32_t word, std::uint32_t flags, const std::string& text)> message =
         {};
+
+    // A time as the user reads it: in the time display, or in ticks without one.
+    std::string timeText(TickTime ticks) const {
+        return formatTime ? formatTime(ticks) : std::to_string(ticks);
+    }
 };
 
 }  // namespace pm::ui
