@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/PixelSettings.h"
+#include "app/SceneEdits.h"
 #include "app/SystemFolders.h"
 #include "core/MessageIds.h"
 #include "core/StringTable.h"
@@ -213,17 +214,17 @@ void CPanZoomApp::exitInstance() {
     m_running = false;
 }
 
-void CPanZoomApp::setAppState(int state) {
+void CPanZoomApp::setAppState(AppState state) {
     m_appState = state;
-    m_context.notify(kChangeAppState, state);
+    m_context.notify(kChangeAppState, static_cast<ChangeArgument>(state));
 }
 
-void CPanZoomApp::setEditMode(int mode) {
+void CPanZoomApp::setEditMode(EditMode mode) {
     if (mode == m_editMode) {
         return;
     }
     m_editMode = mode;
-    m_context.notify(kChangeEditMode, mode);
+    m_context.notify(kChangeEditMode, static_cast<ChangeArgument>(mode));
 }
 
 void CPanZoomApp::setSceneTime(bool sceneTime) {
@@ -231,7 +232,7 @@ void CPanZoomApp::setSceneTime(bool sceneTime) {
         return;
     }
     m_sceneTime = sceneTime;
-    if (m_editMode == kEditScene) {
+    if (m_editMode == EditMode::Scene) {
         m_context.notify(kChangeTimeDisplay, 0);
     }
 }
@@ -364,10 +365,17 @@ void CPanZoomApp::exchangePreferences(StoreKey& settings, bool save) {
 }
 
 std::int32_t CPanZoomApp::onNotification(std::uint32_t code, ChangeArgument) {
+    // The selection follows the scene table whichever view changed it, before any view is told.
     if (code == kChangeProjectReplaced) {
-        setEditMode(kEditProject);
+        m_sceneSelection.reset(SceneEdits::sceneIds(m_context.project()));
+    } else if (code == kChangeProject || code == kChangeScene) {
+        m_sceneSelection.follow(SceneEdits::sceneIds(m_context.project()));
+    }
+    if (code == kChangeProjectReplaced) {
+        setEditMode(EditMode::Project);
     } else if (code == kChangeCurrentScene) {
-        setEditMode(m_context.project().currentSceneId() >= 0 ? kEditScene : kEditProject);
+        setEditMode(m_context.project().currentSceneId() >= 0 ? EditMode::Scene
+                                                              : EditMode::Project);
         // New keys of whatever is edited now follow the preference.
         m_context.project().current().setDefaultInterpolationMode(
             static_cast<InterpolationMode>(m_settings.defaultInterpolation));

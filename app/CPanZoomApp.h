@@ -11,6 +11,7 @@
 #include "app/AppIdentity.h"
 #include "app/AppRegistry.h"
 #include "app/AppSettings.h"
+#include "app/AppStates.h"
 #include "app/CommandLine.h"
 #include "app/MemorySettings.h"
 #include "app/PathMacros.h"
@@ -37,11 +38,6 @@ namespace plugin {
 class HostServices;
 }
 
-// Change codes the application broadcasts about itself.
-inline constexpr std::uint32_t kChangeAppState = 0x20001;
-inline constexpr std::uint32_t kChangeEditMode = 0x20002;
-inline constexpr std::uint32_t kChangeTimeDisplay = 0x40000;
-
 // The application object: lives for the whole run and owns what belongs to no window — the path
 // macros, the settings, the temporary folder and files, the exporter modules, the project
 // context and the application state. It creates no window; the editor's main window owns one and
@@ -54,16 +50,6 @@ public:
     using StatusSink = std::function<void(const std::string& text)>;
     // Asks a yes/no question by string-table id; true for yes.
     using Question = std::function<bool(int messageId)>;
-
-    static constexpr int kEditProject = 0;
-    static constexpr int kEditScene = 1;
-
-    // Application states (appState): idle, playing (2 and 3, the preview's two ways of playing),
-    // exporting.
-    static constexpr int kStateIdle = 0;
-    static constexpr int kStatePlaying = 2;
-    static constexpr int kStateExporting = 4;
-    static bool isPlaying(int state) { return state == kStatePlaying || state == 3; }
 
     // Settings in this user's and this installation's registry files.
     CPanZoomApp();
@@ -115,10 +101,10 @@ public:
 
     // Application state.
     bool dialogMode() const { return m_dialogMode; }
-    int appState() const { return m_appState; }
-    void setAppState(int state);
-    int editMode() const { return m_editMode; }
-    void setEditMode(int mode);
+    AppState appState() const { return m_appState; }
+    void setAppState(AppState state);
+    EditMode editMode() const { return m_editMode; }
+    void setEditMode(EditMode mode);
     bool sceneTime() const { return m_sceneTime; }
     // The storyboard's selected scenes, which other views read.
     SceneSelection& sceneSelection() { return m_sceneSelection; }
@@ -220,8 +206,8 @@ private:
     bool m_preferencesLoaded = false;
     bool m_dialogMode = false;
     bool m_launchWizard = false;
-    int m_appState = 0;
-    int m_editMode = kEditScene;
+    AppState m_appState = AppState::Idle;
+    EditMode m_editMode = EditMode::Scene;
     bool m_sceneTime = true;
     SceneSelection m_sceneSelection;
     PendingUndoAction m_pendingUndo;

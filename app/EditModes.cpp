@@ -53,7 +53,7 @@ double projectPosition(const Project& project, int sceneId, double sceneCursor) 
 
 bool editScene(CPanZoomApp& app) {
     Project& project = app.context().project();
-    if (CPanZoomApp::isPlaying(app.appState())) {
+    if (isPlaying(app.appState())) {
         return false;
     }
     const int id = sceneAtCursor(project, project.cursor());
@@ -66,7 +66,7 @@ bool editScene(CPanZoomApp& app) {
 
 bool editProject(CPanZoomApp& app) {
     Project& project = app.context().project();
-    if (CPanZoomApp::isPlaying(app.appState())) {
+    if (isPlaying(app.appState())) {
         return false;
     }
     const int id = project.currentSceneId();

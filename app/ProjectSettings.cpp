@@ -8,6 +8,7 @@
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
 #include "core/TextFormat.h"
+#include "document/EditStep.h"
 #include "document/ProjectDocument.h"
 #include "document/UndoHistory.h"
 #include "store/StoreKey.h"
@@ -168,19 +169,16 @@ ProjectSettings::Applied ProjectSettings::apply(ProjectDocument& document,
                                                 const ProjectSettings& after,
                                                 const ConfirmLength& confirmLength) {
     Applied result;
-    bool projectChanged = false;
-    bool sceneChanged = false;
-    {
-        ChangeBatch batch(document.context());
-        sceneChanged = applyScene(document, before, after, result.problems);
-        projectChanged = applyProject(document, before, after, confirmLength, result.problems);
-        projectChanged = applyMetaData(document, before, after) || projectChanged;
-    }
     // One action, one step: named after the project when it changed, else after the scene.
-    if (projectChanged || sceneChanged) {
-        document.history().record(projectChanged ? kProjectSettingsChanged : kSceneSettingsChanged);
-    }
-    result.changed = projectChanged || sceneChanged;
+    const NamedStep step = editStep(document, 0, [&] {
+        const bool sceneChanged = applyScene(document, before, after, result.problems);
+        bool projectChanged = applyProject(document, before, after, confirmLength, result.problems);
+        projectChanged = applyMetaData(document, before, after) || projectChanged;
+        return NamedStep{projectChanged ? kProjectSettingsChanged
+                         : sceneChanged ? kSceneSettingsChanged
+                                        : 0};
+    });
+    result.changed = step.name != 0;
     return result;
 }
 

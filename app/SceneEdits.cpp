@@ -7,6 +7,7 @@
 #include "core/Project.h"
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
+#include "document/EditStep.h"
 #include "document/ProjectDocument.h"
 #include "document/UndoHistory.h"
 #include "render/PictureInsertion.h"
@@ -60,9 +61,8 @@ std::vector<int> insertFiles(ProjectDocument& document, int after,
     ProjectContext& context = document.context();
     Project& project = context.project();
     const auto keys = static_cast<SceneMotion::DefaultKeys>(std::clamp(keyMode, 0, 2));
-    std::vector<int> ids;
-    {
-        ChangeBatch batch(context);
+    return editStep(document, kSceneAdded, [&] {
+        std::vector<int> ids;
         insertPictures(context, files, std::clamp(after, -1, project.sceneCount() - 1), length,
                        progress, [&](const InsertedPicture& inserted) {
                            if (inserted.sceneId < 0) {
@@ -72,20 +72,16 @@ std::vector<int> insertFiles(ProjectDocument& document, int after,
                            ids.push_back(inserted.sceneId);
                            return true;
                        });
-    }
-    if (!ids.empty()) {
-        document.history().record(kSceneAdded);
-    }
-    return ids;
+        return ids;
+    });
 }
 
 std::vector<int> copyScenes(ProjectDocument& document, const std::vector<int>& ids, int after,
                             const std::function<bool(int id, const std::string& problem)>& goOn) {
     ProjectContext& context = document.context();
     Project& project = context.project();
-    std::vector<int> copies;
-    {
-        ChangeBatch batch(context);
+    return editStep(document, kSceneAdded, [&] {
+        std::vector<int> copies;
         // Each copy goes right after the one before it.
         int anchor = after >= 0 && after < project.sceneCount() ? project.idAt(after) : -1;
         for (const int id : ids) {
@@ -104,11 +100,8 @@ std::vector<int> copyScenes(ProjectDocument& document, const std::vector<int>& i
             anchor = copy;
         }
         context.errors().clear();
-    }
-    if (!copies.empty()) {
-        document.history().record(kSceneAdded);
-    }
-    return copies;
+        return copies;
+    });
 }
 
 bool moveScenes(ProjectDocument& document, const std::vector<int>& ids, int target) {
@@ -139,16 +132,14 @@ bool moveScenes(ProjectDocument& document, const std::vector<int>& ids, int targ
         return false;
     }
     const int targetId = target >= 0 ? project.idAt(target) : -1;
-    {
-        ChangeBatch batch(context);
+    return editStep(document, kSceneMoved, [&] {
         // The last first, each straight after the target: the block keeps its order.
         for (auto it = moving.rbegin(); it != moving.rend(); ++it) {
             project.moveSceneAfter(project.indexOf(*it),
                                    targetId >= 0 ? project.indexOf(targetId) : -1);
         }
-    }
-    document.history().record(kSceneMoved);
-    return true;
+        return true;
+    });
 }
 
 TimeChoice lengthChoice(const Project& project, const std::vector<int>& ids) {
@@ -177,9 +168,8 @@ TimeChoice lengthChoice(const Project& project, const std::vector<int>& ids) {
 bool setLengths(ProjectDocument& document, const std::vector<int>& ids, TickTime length) {
     Project& project = document.context().project();
     const std::vector<int> places = placesOf(project, ids);
-    bool changed = false;
-    {
-        ChangeBatch batch(document.context());
+    return editStep(document, kSceneLengthChanged, [&] {
+        bool changed = false;
         for (auto it = places.rbegin(); it != places.rend(); ++it) {
             const TickTime old = project.endAt(*it) - project.startAt(*it);
             if (length < kMinSceneLength || length == old ||
@@ -188,11 +178,8 @@ bool setLengths(ProjectDocument& document, const std::vector<int>& ids, TickTime
             }
             changed = project.setSceneLength(*it, length, true) || changed;
         }
-    }
-    if (changed) {
-        document.history().record(kSceneLengthChanged);
-    }
-    return changed;
+        return changed;
+    });
 }
 
 std::optional<TimeChoice> overlapChoice(const Project& project, const std::vector<int>& ids) {
@@ -216,9 +203,8 @@ std::optional<TimeChoice> overlapChoice(const Project& project, const std::vecto
 
 bool setOverlaps(ProjectDocument& document, const std::vector<int>& ids, TickTime overlap) {
     Project& project = document.context().project();
-    bool changed = false;
-    {
-        ChangeBatch batch(document.context());
+    return editStep(document, kTransitionLengthChanged, [&] {
+        bool changed = false;
         // From the last, so that moving a transition's followers leaves those before it alone.
         const std::vector<int> places = placesOf(project, ids);
         for (auto it = places.rbegin(); it != places.rend(); ++it) {
@@ -239,19 +225,13 @@ bool setOverlaps(ProjectDocument& document, const std::vector<int>& ids, TickTim
                 changed = true;
             }
         }
-    }
-    if (changed) {
-        document.history().record(kTransitionLengthChanged);
-    }
-    return changed;
+        return changed;
+    });
 }
 
 bool replacePicture(ProjectDocument& document, int id, const std::string& path) {
-    if (!document.context().project().replacePicture(id, path)) {
-        return false;
-    }
-    document.history().record(kBitmapChanged);
-    return true;
+    return editStep(document, kBitmapChanged,
+                    [&] { return document.context().project().replacePicture(id, path); });
 }
 
 bool deleteScenes(ProjectDocument& document, const std::vector<int>& ids) {
@@ -268,14 +248,12 @@ bool deleteScenes(ProjectDocument& document, const std::vector<int>& ids) {
     }
     // From the last to the first, so that the indexes still to go stay where they are.
     std::sort(indexes.rbegin(), indexes.rend());
-    {
-        ChangeBatch batch(context);
+    return editStep(document, kSceneDeleted, [&] {
         for (const int index : indexes) {
             project.deleteScene(index, true);
         }
-    }
-    document.history().record(kSceneDeleted);
-    return true;
+        return true;
+    });
 }
 
 }  // namespace pm::SceneEdits

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,15 @@ namespace pm {
 // previous and next selected scene, the wizards, copying). Positions are the scenes' places in
 // project order, counted from 0. The selection is kept by scene id, so that scenes deleted,
 // inserted or moved elsewhere take their selection with them: `follow` maps it onto the
-// project's table after each change.
+// project's table after each change. Whoever follows the selection is told after each change of
+// which scenes are selected.
 class SceneSelection {
 public:
+    using Listener = std::function<void()>;
+    // Returns the token that removes it.
+    int addListener(Listener listener);
+    void removeListener(int token);
+
     // The scene ids in project order. Scenes no longer there lose their selection; new ones
     // start unselected.
     void follow(const std::vector<int>& idsInOrder);
@@ -41,8 +48,15 @@ public:
     std::string label() const;
 
 private:
+    // Tells the listeners once the outermost change ends, when the selected scenes differ.
+    class Change;
     void recount();
+    void setBit(int position, bool selected);
 
+    std::vector<std::pair<int, Listener>> m_listeners;
+    int m_nextToken = 0;
+    int m_changeDepth = 0;
+    std::vector<int> m_before;
     std::vector<int> m_ids;
     std::vector<bool> m_bits;
     int m_selected = 0;

@@ -12,6 +12,7 @@
 #include "core/MessageIds.h"
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
+#include "document/EditStep.h"
 #include "document/MotionFormat.h"
 #include "document/ProjectFile.h"
 #include "document/UndoHistory.h"
@@ -227,8 +228,10 @@ bool applyTemplateList(ProjectContext& context, const std::vector<int>& selected
         return from[static_cast<std::size_t>(m * random.nextRaw() / 32768)];
     };
     bool ok = true;
-    {
-        ChangeBatch batch(context, true);
+    // What went on before a failure is one step of its own, so that it does not fold into the
+    // user's next one.
+    editStep(context, history, msg::kTemplateApplied, [&] {
+        int applied = 0;
         Project& project = context.project();
         int k = -1;
         for (int index = project.sceneCount() - 1; index >= 0 && ok; --index) {
@@ -253,12 +256,10 @@ bool applyTemplateList(ProjectContext& context, const std::vector<int>& selected
                 }
             }
             ok = applyMotionTemplate(context, scene->id(), list[static_cast<std::size_t>(t)]);
+            applied += ok ? 1 : 0;
         }
-    }
-    // The step comes after the batch, so it holds every scene's new motion.
-    if (ok && history != nullptr) {
-        history->record(msg::kTemplateApplied);
-    }
+        return applied > 0;
+    });
     return ok;
 }
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/CPanZoomApp.h"
+#include "app/AppStates.h"
 #include "audio/SoundPlayer.h"
 #include "audio/SoundTrack.h"
 #include "core/ProjectContext.h"
@@ -86,7 +86,7 @@ bool PreviewPlayback::play(int width, int height) {
     m_renderer->setOverscan(m_cropX, m_cropY);
     m_renderer->setScene(m_host.context.project().currentSceneId());
     if (m_host.setAppState) {
-        m_host.setAppState(CPanZoomApp::kStatePlaying);
+        m_host.setAppState(AppState::Playing);
     }
     m_pipeline = std::make_unique<PlaybackPipeline>(
         length, m_host.frameSeconds * 1000.0, [this](double time, PreviewFrame& frame) {
@@ -184,7 +184,7 @@ void PreviewPlayback::stop() {
             m_host.context.project().current().setCursor(static_cast<float>(m_shown.time));
         }
         if (m_host.setAppState) {
-            m_host.setAppState(CPanZoomApp::kStateIdle);
+            m_host.setAppState(AppState::Idle);
         }
         emit stopped();
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/AppStates.h"
 #include "core/TickTime.h"
 #include "preview/FrameRing.h"
 
@@ -33,7 +34,7 @@ public:
         ImageCache* cache = nullptr;
         SoundTrack* sound = nullptr;
         // Tells the program it plays (2) or is idle (0).
-        std::function<void(int state)> setAppState;
+        std::function<void(AppState state)> setAppState;
         // Seconds per frame of the project (the shortest step between frames).
         double frameSeconds = 1.0 / 30.0;
     };

@@ -85,7 +85,7 @@ TEST_F(AppTest, FirstRunStartsOnDefaultsAndSetsTheMacros) {
     EXPECT_EQ(app->displayFrameDuration(), 270'000);
     EXPECT_EQ(app->timecodeType(), 1);
     EXPECT_EQ(app->formatTime(40'500'000), "00:00:01:50");
-    EXPECT_EQ(app->editMode(), CPanZoomApp::kEditProject);
+    EXPECT_EQ(app->editMode(), EditMode::Project);
     EXPECT_EQ(app->context().project().sceneCount(), 1);
     EXPECT_TRUE(app->launchWizardAtStartup());
     EXPECT_EQ(app->settings(), AppSettings{});
@@ -315,19 +315,19 @@ TEST_F(AppTest, StateSettersBroadcastOnlyChanges) {
     EXPECT_EQ(log.count(kChangeTimeDisplay), 1);
 
     app->context().project().selectScene(0);
-    EXPECT_EQ(app->editMode(), CPanZoomApp::kEditScene);
+    EXPECT_EQ(app->editMode(), EditMode::Scene);
     EXPECT_EQ(log.count(kChangeEditMode), 1);
     app->setSceneTime(true);
     EXPECT_EQ(log.count(kChangeTimeDisplay), 2);
-    app->setEditMode(CPanZoomApp::kEditScene);
+    app->setEditMode(EditMode::Scene);
     EXPECT_EQ(log.count(kChangeEditMode), 1);
 
-    app->setAppState(4);
-    app->setAppState(4);
+    app->setAppState(AppState::Busy);
+    app->setAppState(AppState::Busy);
     EXPECT_EQ(log.count(kChangeAppState), 2);
 
     ASSERT_TRUE(app->newProject());
-    EXPECT_EQ(app->editMode(), CPanZoomApp::kEditProject);
+    EXPECT_EQ(app->editMode(), EditMode::Project);
     app->context().removeListener(&log);
 }
 

@@ -61,18 +61,18 @@ TEST(EditModes, EditSceneAndBackKeepTheCursorsPlace) {
     p.setCursor(static_cast<float>(show.at(9.0)));
     ASSERT_TRUE(EditModes::editScene(show.app));
     EXPECT_EQ(p.currentSceneId(), show.b);
-    EXPECT_EQ(show.app.editMode(), CPanZoomApp::kEditScene);
+    EXPECT_EQ(show.app.editMode(), EditMode::Scene);
 
     p.current().setCursor(0.5f);
     ASSERT_TRUE(EditModes::editProject(show.app));
     EXPECT_EQ(p.currentSceneId(), -1);
-    EXPECT_EQ(show.app.editMode(), CPanZoomApp::kEditProject);
+    EXPECT_EQ(show.app.editMode(), EditMode::Project);
     EXPECT_FLOAT_EQ(p.cursor(), static_cast<float>(show.at(5.5)));
 
     // Not while playing, and not without scenes.
-    show.app.setAppState(2);
+    show.app.setAppState(AppState::Playing);
     EXPECT_FALSE(EditModes::editScene(show.app));
-    show.app.setAppState(0);
+    show.app.setAppState(AppState::Idle);
     while (p.sceneCount() > 0) {
         p.deleteScene(0, false);
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/SceneSelection.h"
 
 namespace pm {
@@ -55,6 +57,48 @@ TEST(SceneSelection, FollowsScenesDeletedInsertedAndMovedElsewhere) {
     s.set(0, true);
     s.reset({9, 1, 4});
     EXPECT_EQ(s.selectedCount(), 0);
+}
+
+TEST(SceneSelection, TellsItsListenersOnceForEachChangeOfTheSelectedScenes) {
+    SceneSelection s;
+    s.reset({10, 11, 12, 13});
+    int told = 0;
+    const int token = s.addListener([&told] { ++told; });
+    // Each action and whether it changes which scenes are selected.
+    const struct {
+        const char* what;
+        std::function<void()> action;
+        bool changes;
+    } cases[] = {
+        {"select all", [&] { s.selectAll(); }, true},
+        {"select all again", [&] { s.selectAll(); }, false},
+        {"a range over selected scenes", [&] { s.selectRange(0, 3); }, false},
+        {"select only one", [&] { s.selectOnly(2); }, true},
+        {"the same one", [&] { s.selectOnly(2); }, false},
+        {"outside the table", [&] { s.set(9, true); }, false},
+        {"a scene moved elsewhere",
+         [&] {
+             s.follow({12, 10, 11, 13});
+         },
+         false},
+        {"the selected scene deleted elsewhere",
+         [&] {
+             s.follow({10, 11, 13});
+         },
+         true},
+        {"nothing to clear", [&] { s.clear(); }, false},
+        {"invert", [&] { s.invert(); }, true},
+        {"a new project", [&] { s.reset({20}); }, true},
+    };
+    for (const auto& c : cases) {
+        told = 0;
+        c.action();
+        EXPECT_EQ(told, c.changes ? 1 : 0) << c.what;
+    }
+    s.removeListener(token);
+    told = 0;
+    s.selectAll();
+    EXPECT_EQ(told, 0);
 }
 
 }  // namespace

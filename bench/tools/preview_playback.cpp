@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/AppStates.h"
 #include "app/CPanZoomApp.h"
 #include "core/ProjectContext.h"
 #include "preview/PreviewPane.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     pm::preview::PreviewPane pane(
         "Preview", changes,
         pm::preview::PreviewPlayback::Host{context, &app.imageCache(), &app.document().sound(),
-                                           [&app](int state) { app.setAppState(state); }});
+                                           [&app](pm::AppState state) { app.setAppState(state); }});
     pane.resize(width, height);
     pane.show();
     // Every picture in memory first, as after a while of editing.

@@ -4,14 +4,17 @@
 #include <random>
 #include <string>
 
+#include "core/MessageIds.h"
 #include "core/ProjectContext.h"
+#include "document/ProjectDocument.h"
+#include "document/TemplateFile.h"
+#include "document/UndoHistory.h"
 #include "render/PerfKit.h"
 #include "render/SceneImage.h"
 #include "render/ScenePictureFactory.h"
 #include "render/tests/PictureFiles.h"
 #include "store/FileStorage.h"
 #include "store/StoreKey.h"
-#include "document/TemplateFile.h"
 
 namespace pm {
 namespace {
@@ -175,6 +178,36 @@ TEST_F(TemplateFileTest, ListsGoOntoTheSelectionFromTheLastSceneBack) {
     EXPECT_FALSE(templates::applyTemplateList(context, selected, {folder / "none.mzt"},
                                               templates::ApplyOrder::InOrder));
     EXPECT_EQ(context.errors().code(), 6215u);
+}
+
+TEST_F(TemplateFileTest, WhatAListDidBeforeItFailedIsOneUndoStepOfItsOwn) {
+    Scene& t = scene(2 * kSecond);
+    key(t, Blur, 0.0f, 10.0f);
+    const auto good = folder / "blur.mzt";
+    ASSERT_TRUE(templates::saveMotionTemplate(t, good));
+
+    ProjectDocument document;
+    ProjectContext& show = document.context();
+    Project& project = show.project();
+    std::vector<int> ids;
+    for (int i = 0; i < 2; ++i) {
+        ids.push_back(project.insertSceneAt(project.projectLength(), "", 2 * kSecond));
+    }
+    document.history().record(msg::kKeyframeAdded);
+    // From the last scene back: the second gets the template, the first the file that is none.
+    EXPECT_FALSE(templates::applyTemplateList(show, ids, {good, folder / "none.mzt"},
+                                              templates::ApplyOrder::InOrder, &document.history()));
+    EXPECT_FLOAT_EQ(project.sceneById(ids[1])->evaluate(Blur, 0.5f), 10.0f);
+    EXPECT_EQ(document.history().undoName(), "Template Applied");
+    // Undone, the motion goes and the scenes added before stay.
+    ASSERT_TRUE(document.history().undo());
+    EXPECT_EQ(project.sceneById(ids[1])->keyCount(Blur), 0);
+    EXPECT_EQ(project.sceneCount(), 2);
+
+    // A list that fails at once leaves no step.
+    EXPECT_FALSE(templates::applyTemplateList(show, {ids[0]}, {folder / "none.mzt"},
+                                              templates::ApplyOrder::InOrder, &document.history()));
+    EXPECT_EQ(document.history().undoName(), "Keyframe Added");
 }
 
 TEST_F(TemplateFileTest, OtherStoreFilesAreNotMotionTemplates) {

@@ -223,7 +223,8 @@ struct Show {
         project.insertSceneAt(0, "", static_cast<TickTime>(seconds * kTicksPerSecond));
     }
     PreviewPlayback::Host host() {
-        return {context, nullptr, nullptr, [this](int state) { states.push_back(state); }};
+        return {context, nullptr, nullptr,
+                [this](AppState state) { states.push_back(static_cast<int>(state)); }};
     }
 };
 

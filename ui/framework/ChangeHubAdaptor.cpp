@@ -1,17 +1,27 @@
 #include "ui/framework/ChangeHubAdaptor.h"
 
-#include "app/CPanZoomApp.h"
+#include "app/SceneSelection.h"
 #include "core/ProjectContext.h"
 
 namespace pm::ui {
 
-ChangeHubAdaptor::ChangeHubAdaptor(ProjectContext& context, QObject* parent)
-    : QObject(parent), m_context(context) {
+ChangeHubAdaptor::ChangeHubAdaptor(ProjectContext& context, SceneSelection* selection,
+                                   QObject* parent)
+    : QObject(parent), m_context(context), m_selection(selection) {
     m_context.addListener(this);
+    if (m_selection != nullptr) {
+        m_selectionToken = m_selection->addListener([this] {
+            emit selectionChanged();
+            emit changed();
+        });
+    }
 }
 
 ChangeHubAdaptor::~ChangeHubAdaptor() {
     m_context.removeListener(this);
+    if (m_selection != nullptr) {
+        m_selection->removeListener(m_selectionToken);
+    }
 }
 
 std::int32_t ChangeHubAdaptor::onChange(std::uint32_t code, ChangeArgument argument) {
@@ -49,15 +59,15 @@ std::int32_t ChangeHubAdaptor::onChange(std::uint32_t code, ChangeArgument argum
             emit markersChanged();
             break;
         case kChangeAppState:
-            m_playing = CPanZoomApp::isPlaying(static_cast<int>(argument));
-            emit appStateChanged(static_cast<int>(argument));
+            m_playing = isPlaying(static_cast<AppState>(argument));
+            emit appStateChanged(static_cast<AppState>(argument));
             if (!m_playing && m_viewsBehind) {
                 m_viewsBehind = false;
                 emit viewCursorMoved(m_context.project().current().cursor());
             }
             break;
         case kChangeEditMode:
-            emit editModeChanged(static_cast<int>(argument));
+            emit editModeChanged(static_cast<EditMode>(argument));
             break;
         case kChangeTimeDisplay:
             emit timeDisplayChanged();

@@ -3,20 +3,25 @@
 #include <QObject>
 #include <cstdint>
 
+#include "app/AppStates.h"
 #include "core/ChangeListener.h"
 
 namespace pm {
 class ProjectContext;
-}
+class SceneSelection;
+}  // namespace pm
 
 namespace pm::ui {
 
 // The one place in the editor that reads the change hub's codes: it listens to a project and
-// turns each broadcast into a typed signal. Lives on the user-interface thread, as edits do.
+// turns each broadcast into a typed signal. It also follows the program's scene selection, so
+// that a view learns of a selection made anywhere without knowing who made it. Lives on the
+// user-interface thread, as edits do.
 class ChangeHubAdaptor : public QObject, private ChangeListener {
     Q_OBJECT
 public:
-    explicit ChangeHubAdaptor(ProjectContext& context, QObject* parent = nullptr);
+    explicit ChangeHubAdaptor(ProjectContext& context, SceneSelection* selection = nullptr,
+                              QObject* parent = nullptr);
     ~ChangeHubAdaptor() override;
     ChangeHubAdaptor(const ChangeHubAdaptor&) = delete;
     ChangeHubAdaptor& operator=(const ChangeHubAdaptor&) = delete;
@@ -36,10 +41,13 @@ signals:
     void markersChanged();
     // The application's own changes: playing or exporting, project or scene editing, and the
     // time display.
-    void appStateChanged(int state);
-    void editModeChanged(int mode);
+    void appStateChanged(AppState state);
+    void editModeChanged(EditMode mode);
     void timeDisplayChanged();
-    // After every broadcast, whatever it was: commands refresh their states.
+    // Other scenes are selected (by the storyboard, a paste, scenes deleted elsewhere).
+    void selectionChanged();
+    // After every broadcast and every selection change, whatever it was: commands refresh their
+    // states.
     void changed();
 
 public:
@@ -51,6 +59,8 @@ private:
     std::int32_t onChange(std::uint32_t code, ChangeArgument argument) override;
 
     ProjectContext& m_context;
+    SceneSelection* m_selection;
+    int m_selectionToken = 0;
     bool m_viewsFollowPlayback = true;
     bool m_playing = false;
     bool m_viewsBehind = false;

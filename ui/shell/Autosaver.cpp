@@ -58,7 +58,7 @@ std::chrono::milliseconds Autosaver::intervalFrom(const AppRegistry& registry) {
 bool Autosaver::saveNow() {
     const std::uint64_t state = m_document.document().history().stateId();
     if (!m_files.claimed() || !m_document.modified() || state == m_copied ||
-        m_document.app().appState() != CPanZoomApp::kStateIdle) {
+        m_document.app().appState() != AppState::Idle) {
         return true;
     }
     QString error;

@@ -59,7 +59,8 @@ bool isToggle(int id) {
 CMainFrame::CMainFrame(CPanZoomDoc& document, QWidget* parent)
     : QMainWindow(parent),
       m_document(document),
-      m_changes(std::make_unique<ChangeHubAdaptor>(document.context())),
+      m_changes(
+          std::make_unique<ChangeHubAdaptor>(document.context(), &document.app().sceneSelection())),
       m_layouts(document.app().registry()),
       m_messages(document.app().registry()),
       m_recent(document.app().registry()),
@@ -76,8 +77,8 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, QWidget* parent)
     m_messagesKept = m_messages.anyKept();
     m_guidesPutAway = m_guides.anyPutAway();
     // The first switch to each edit mode in a run has its guide.
-    connect(m_changes.get(), &ChangeHubAdaptor::editModeChanged, this, [this](int mode) {
-        postGuide(mode == CPanZoomApp::kEditScene ? kSceneEditingGuide : kProjectEditingGuide);
+    connect(m_changes.get(), &ChangeHubAdaptor::editModeChanged, this, [this](EditMode mode) {
+        postGuide(mode == EditMode::Scene ? kSceneEditingGuide : kProjectEditingGuide);
     });
     connect(m_changes.get(), &ChangeHubAdaptor::changed, this, &CMainFrame::refreshCommands);
     // The cursor's time in the current time display.
@@ -227,27 +228,25 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
         case kAbout:
             return CommandState{true, false};
         case kExit:
-            return CommandState{m_document.app().appState() != CPanZoomApp::kStateExporting, false};
+            return CommandState{m_document.app().appState() != AppState::Busy, false};
         case kProjectSettings:
-            return CommandState{m_document.app().appState() == CPanZoomApp::kStateIdle, false};
+            return CommandState{m_document.app().appState() == AppState::Idle, false};
         case kProjectTime:
         case kSceneTime: {
             // Scene time counts only while a scene is edited.
             const CPanZoomApp& app = m_document.app();
-            const bool sceneTime = app.editMode() == CPanZoomApp::kEditScene && app.sceneTime();
-            return id == kProjectTime
-                       ? CommandState{true, !sceneTime}
-                       : CommandState{app.editMode() == CPanZoomApp::kEditScene, sceneTime};
+            const bool sceneTime = app.editMode() == EditMode::Scene && app.sceneTime();
+            return id == kProjectTime ? CommandState{true, !sceneTime}
+                                      : CommandState{app.editMode() == EditMode::Scene, sceneTime};
         }
         case kEditProject:
         case kEditScene: {
             const CPanZoomApp& app = m_document.app();
-            const bool playing = CPanZoomApp::isPlaying(app.appState());
+            const bool playing = isPlaying(app.appState());
             const bool scenes = m_document.context().project().sceneCount() > 0;
             return id == kEditProject
-                       ? CommandState{!playing, app.editMode() == CPanZoomApp::kEditProject}
-                       : CommandState{!playing && scenes,
-                                      app.editMode() == CPanZoomApp::kEditScene};
+                       ? CommandState{!playing, app.editMode() == EditMode::Project}
+                       : CommandState{!playing && scenes, app.editMode() == EditMode::Scene};
         }
         case kLayoutDefault:
             return CommandState{true, false};
@@ -268,7 +267,7 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
     }
     if (QWidget* bar = barOf(id)) {
         // The spline pane belongs to scene editing.
-        const bool sceneEditing = m_document.app().editMode() == CPanZoomApp::kEditScene;
+        const bool sceneEditing = m_document.app().editMode() == EditMode::Scene;
         return CommandState{id != kShowSpline || sceneEditing, bar->isVisible()};
     }
     return std::nullopt;

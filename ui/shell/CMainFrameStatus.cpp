@@ -31,19 +31,19 @@ constexpr int kTimePane = 4;
 constexpr int kModePane = 5;
 
 // The mode pane's text id for an application state and edit mode; 0 leaves the text as it is.
-int modeTextFor(int appState, int editMode) {
+int modeTextFor(AppState appState, EditMode editMode) {
     constexpr int kEdit = 202, kEditScene = 203, kEditProject = 204, kPlay = 205, kBusy = 206;
     switch (appState) {
-        case CPanZoomApp::kStateIdle:
-            return editMode == CPanZoomApp::kEditProject ? kEditProject
-                   : editMode == CPanZoomApp::kEditScene ? kEditScene
-                                                         : kEdit;
-        case 1:
+        case AppState::Idle:
+            return editMode == EditMode::Project ? kEditProject
+                   : editMode == EditMode::Scene ? kEditScene
+                                                 : kEdit;
+        case AppState::Held:
             return 0;
-        case 2:
-        case 3:
+        case AppState::Playing:
+        case AppState::PlayingAlone:
             return kPlay;
-        case CPanZoomApp::kStateExporting:
+        case AppState::Busy:
             return kBusy;
         default:
             return kEdit;
@@ -89,8 +89,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
             menu.exec(QCursor::pos());
             return true;
         }
-        if (watched == m_statusPanes[kTimePane] &&
-            m_document.app().appState() == CPanZoomApp::kStateIdle) {
+        if (watched == m_statusPanes[kTimePane] && m_document.app().appState() == AppState::Idle) {
             askForCursorTime();
             return true;
         }
@@ -110,7 +109,7 @@ bool CMainFrame::moveCursorTo(const QString& text) {
         sceneEditing ? project.lengthOf(project.current().id()) : project.projectLength();
     TickTime at = *typed;
     // Typed in project time while a scene is edited: count from the scene's start.
-    if (sceneEditing && !(app.editMode() == CPanZoomApp::kEditScene && app.sceneTime())) {
+    if (sceneEditing && !(app.editMode() == EditMode::Scene && app.sceneTime())) {
         at -= project.startOf(project.current().id());
     }
     if (length <= 0) {
@@ -136,7 +135,7 @@ void CMainFrame::updateTimePane() {
     const Project& project = app.context().project();
     const Scene& current = project.current();
     // In scene editing with scene time on, times count from the scene's start.
-    const bool sceneTime = app.editMode() == CPanZoomApp::kEditScene && app.sceneTime();
+    const bool sceneTime = app.editMode() == EditMode::Scene && app.sceneTime();
     const TickTime length =
         project.currentSceneId() >= 0 ? project.lengthOf(current.id()) : project.projectLength();
     TickTime at = static_cast<TickTime>(static_cast<double>(current.cursor()) * length);
@@ -148,13 +147,13 @@ void CMainFrame::updateTimePane() {
 
 void CMainFrame::updateModePane() {
     const CPanZoomApp& app = m_document.app();
-    const bool projectEditing = app.editMode() == CPanZoomApp::kEditProject;
+    const bool projectEditing = app.editMode() == EditMode::Project;
     const int text = modeTextFor(app.appState(), app.editMode());
     if (text != 0) {
         m_statusPanes[kModePane]->setText(QString::fromUtf8(strings::find(text)));
     }
     // The pixel position and the zoom belong to a scene's workspace.
-    const bool sceneIdle = app.appState() == CPanZoomApp::kStateIdle && !projectEditing;
+    const bool sceneIdle = app.appState() == AppState::Idle && !projectEditing;
     m_statusPanes[kPixelPane]->setEnabled(sceneIdle);
     m_statusPanes[kZoomPane]->setEnabled(sceneIdle);
 }

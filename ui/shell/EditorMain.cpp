@@ -155,7 +155,7 @@ int runEditor(int argc, char** argv) {
         [&pm](const QString& caption, ChangeHubAdaptor& changes, QWidget* parent) -> PaneView* {
             preview::PreviewPlayback::Host host{
                 pm.context(), &pm.imageCache(), &pm.document().sound(),
-                [&pm](int state) { pm.setAppState(state); },
+                [&pm](AppState state) { pm.setAppState(state); },
                 preview::PreviewPlayback::frameSecondsFor(pm.displayFrameDuration())};
             auto* pane = new preview::PreviewPane(caption, changes, std::move(host), parent);
             pane->setSceneSelection(&pm.sceneSelection());

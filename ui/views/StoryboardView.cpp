@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "app/CPanZoomApp.h"
+#include "app/AppStates.h"
 #include "app/Preferences.h"
 #include "app/SceneEdits.h"
 #include "app/SceneSelection.h"
@@ -125,9 +125,9 @@ StoryboardView::StoryboardView(const QString& caption, ChangeHubAdaptor& changes
             [this](float) { m_area->followCursor(); });
     connect(&changes, &ChangeHubAdaptor::timeDisplayChanged, m_area,
             [this] { m_area->viewport()->update(); });
-    connect(&changes, &ChangeHubAdaptor::appStateChanged, this, [this](int state) {
-        const bool unlocking = m_area->locked() && state == CPanZoomApp::kStateIdle;
-        m_area->setLocked(state != CPanZoomApp::kStateIdle, CPanZoomApp::isPlaying(state));
+    connect(&changes, &ChangeHubAdaptor::appStateChanged, this, [this](AppState state) {
+        const bool unlocking = m_area->locked() && state == AppState::Idle;
+        m_area->setLocked(state != AppState::Idle, isPlaying(state));
         if (unlocking) {
             m_area->scrollToScene(m_area->current().index);
         }

@@ -203,26 +203,28 @@ TEST(CMainFrame, DialogModeEditsTheProjectItWasHandedAndAppliesIt) {
 TEST(CMainFrame, ExitAndTheModePaneFollowTheApplicationState) {
     TestEditor editor;
     CMainFrame frame(editor.doc);
-    editor.app.setEditMode(CPanZoomApp::kEditProject);
+    editor.app.setEditMode(EditMode::Project);
     const struct {
-        int state;
+        AppState state;
         bool exitEnabled;
         const char* mode;
     } cases[] = {
-        {0, true, "Edit Project"},
-        {2, true, "Play"},
-        {4, false, "Busy"},  // exporting: the program cannot be left
-        {0, true, "Edit Project"},
+        {AppState::Idle, true, "Edit Project"},
+        {AppState::Playing, true, "Play"},
+        {AppState::Busy, false, "Busy"},  // exporting: the program cannot be left
+        {AppState::Idle, true, "Edit Project"},
     };
     for (const auto& c : cases) {
+        const int state = static_cast<int>(c.state);
         editor.app.setAppState(c.state);
-        EXPECT_EQ(frame.action(cmd::kExit)->isEnabled(), c.exitEnabled) << c.state;
-        EXPECT_EQ(frame.action(cmd::kProjectSettings)->isEnabled(), c.state == 0) << c.state;
-        EXPECT_EQ(frame.statusPaneText(5), c.mode) << c.state;
+        EXPECT_EQ(frame.action(cmd::kExit)->isEnabled(), c.exitEnabled) << state;
+        EXPECT_EQ(frame.action(cmd::kProjectSettings)->isEnabled(), c.state == AppState::Idle)
+            << state;
+        EXPECT_EQ(frame.statusPaneText(5), c.mode) << state;
     }
     // The pixel and zoom panes belong to a scene's workspace.
     EXPECT_FALSE(frame.statusPaneEnabled(1));
-    editor.app.setEditMode(CPanZoomApp::kEditScene);
+    editor.app.setEditMode(EditMode::Scene);
     frame.refreshCommands();
     EXPECT_EQ(frame.statusPaneText(5), "Edit Scene");
     EXPECT_TRUE(frame.statusPaneEnabled(1));
@@ -235,7 +237,7 @@ TEST(CMainFrame, EditSceneAndEditProjectSwitchTheModeAndAreOffWhilePlaying) {
     while (project.sceneCount() > 0) {
         ASSERT_TRUE(project.deleteScene(0, true));
     }
-    editor.app.setEditMode(CPanZoomApp::kEditProject);
+    editor.app.setEditMode(EditMode::Project);
     frame.refreshCommands();
     EXPECT_FALSE(frame.action(cmd::kEditScene)->isEnabled());  // no scene to edit
     EXPECT_TRUE(frame.action(cmd::kEditProject)->isChecked());
@@ -258,17 +260,17 @@ TEST(CMainFrame, EditSceneAndEditProjectSwitchTheModeAndAreOffWhilePlaying) {
     EXPECT_NEAR(project.cursor(), second / static_cast<double>(project.projectLength()), 1e-6);
     EXPECT_TRUE(frame.action(cmd::kEditProject)->isChecked());
 
-    editor.app.setAppState(2);
+    editor.app.setAppState(AppState::Playing);
     EXPECT_FALSE(frame.action(cmd::kEditScene)->isEnabled());
     EXPECT_FALSE(frame.action(cmd::kEditProject)->isEnabled());
-    editor.app.setAppState(0);
+    editor.app.setAppState(AppState::Idle);
 }
 
 TEST(CMainFrame, TheTimePaneShowsTheCursorInTheTimeDisplay) {
     TestEditor editor;
     CMainFrame frame(editor.doc);
     Project& project = editor.doc.context().project();
-    editor.app.setEditMode(CPanZoomApp::kEditProject);
+    editor.app.setEditMode(EditMode::Project);
     const TickTime length = project.projectLength();
     ASSERT_TRUE(project.current().setCursor(0.5f));
     const TickTime half = static_cast<TickTime>(0.5 * static_cast<double>(length));
