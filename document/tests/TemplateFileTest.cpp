@@ -189,6 +189,7 @@ TEST_F(TemplateFileTest, WhatAListDidBeforeItFailedIsOneUndoStepOfItsOwn) {
     ProjectDocument document;
     ProjectContext& show = document.context();
     Project& project = show.project();
+    const int base = project.sceneCount();
     std::vector<int> ids;
     for (int i = 0; i < 2; ++i) {
         ids.push_back(project.insertSceneAt(project.projectLength(), "", 2 * kSecond));
@@ -202,7 +203,7 @@ TEST_F(TemplateFileTest, WhatAListDidBeforeItFailedIsOneUndoStepOfItsOwn) {
     // Undone, the motion goes and the scenes added before stay.
     ASSERT_TRUE(document.history().undo());
     EXPECT_EQ(project.sceneById(ids[1])->keyCount(Blur), 0);
-    EXPECT_EQ(project.sceneCount(), 2);
+    EXPECT_EQ(project.sceneCount(), base + 2);
 
     // A list that fails at once leaves no step.
     EXPECT_FALSE(templates::applyTemplateList(show, {ids[0]}, {folder / "none.mzt"},
