@@ -11,5 +11,5 @@ target_link_libraries(bare_window PRIVATE Qt6::Widgets)
 pictomove_warnings(bare_window)
 # Helper of bench/preview-playback.sh: the preview pane playing a project.
 add_executable(preview_playback tools/preview_playback.cpp)
-target_link_libraries(preview_playback PRIVATE previewpane app)
+target_link_libraries(preview_playback PRIVATE uiviews app)
 pictomove_warnings(preview_playback)

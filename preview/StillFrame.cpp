@@ -45,11 +45,6 @@ void StillFrame::painted() {
     }
 }
 
-bool StillFrame::waitingToBePainted() const {
-    std::lock_guard lock(m_mutex);
-    return m_state == State::Rendered;
-}
-
 bool StillFrame::sized(ImageBuffer& buffer, int width, int height) {
     if (buffer.pixels != nullptr && static_cast<int>(buffer.width) == width &&
         static_cast<int>(buffer.height) == height) {

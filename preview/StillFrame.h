@@ -34,7 +34,6 @@ public:
     const ImageBuffer& front() const { return m_front; }
     double frontTime() const { return m_frontTime; }
     RenderQuality frontQuality() const { return m_frontQuality; }
-    bool waitingToBePainted() const;
 
 private:
     enum class State { Ready, Rendering, Rendered };

@@ -14,10 +14,11 @@
 #include "app/AppStates.h"
 #include "app/CPanZoomApp.h"
 #include "core/ProjectContext.h"
-#include "preview/PreviewPane.h"
+#include "ui/views/PreviewPane.h"
 #include "render/ImageCache.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
+#include "ui/framework/ViewContext.h"
 
 namespace {
 
@@ -52,11 +53,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     pm::ProjectContext& context = app.context();
-    pm::ui::ChangeHubAdaptor changes(context);
-    pm::preview::PreviewPane pane(
-        "Preview", changes,
-        pm::preview::PreviewPlayback::Host{context, &app.imageCache(), &app.document().sound(),
-                                           [&app](pm::AppState state) { app.setAppState(state); }});
+    pm::ui::ChangeHubAdaptor changes(context, &app.sceneSelection());
+    pm::ui::ViewContext views{
+        .document = app.document(),
+        .selection = app.sceneSelection(),
+        .changes = changes,
+        .imageCache = &app.imageCache(),
+        .frameDuration = [&app] { return app.displayFrameDuration(); },
+        .setAppState = [&app](pm::AppState state) { app.setAppState(state); }};
+    pm::ui::PreviewPane pane("Preview", views);
     pane.resize(width, height);
     pane.show();
     // Every picture in memory first, as after a while of editing.
@@ -64,9 +69,9 @@ int main(int argc, char** argv) {
     pumpUntil([&] { return !app.imageCache().isLoadingInBackground(); }, 120'000);
     pumpUntil([&] { return pane.shownTime() >= 0.0; }, 10'000);
 
-    pm::preview::PreviewPlayback& playback = pane.playback();
+    pm::ui::PreviewPlayback& playback = pane.playback();
     bool ended = false;
-    QObject::connect(&playback, &pm::preview::PreviewPlayback::stopped, [&] { ended = true; });
+    QObject::connect(&playback, &pm::ui::PreviewPlayback::stopped, [&] { ended = true; });
     const double seconds = pm::ticksToSeconds(context.project().projectLength());
     QElapsedTimer played;
     played.start();

@@ -3,15 +3,18 @@
 #include <QPainter>
 #include <utility>
 
-#include "ui/framework/ChangeHubAdaptor.h"
-
 namespace pm::ui {
 
-PaneView::PaneView(QString caption, ChangeHubAdaptor& changes, QWidget* parent)
-    : QWidget(parent), m_caption(std::move(caption)), m_changes(changes) {
+PaneView::PaneView(QString caption, ViewContext& context, QWidget* parent)
+    : QWidget(parent), m_caption(std::move(caption)), m_context(context) {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     setMinimumSize(120, 80);
+}
+
+void PaneView::setPlaceholder(const QString& text) {
+    m_placeholder = text;
+    update();
 }
 
 std::optional<CommandState> PaneView::commandState(int /*id*/) const {
@@ -23,9 +26,13 @@ bool PaneView::runCommand(int /*id*/) {
 }
 
 void PaneView::paintEvent(QPaintEvent* /*event*/) {
+    if (m_placeholder.isEmpty()) {
+        return;
+    }
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(rect(), Qt::AlignCenter, m_caption);
+    painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                     m_placeholder);
 }
 
 }  // namespace pm::ui

@@ -3,21 +3,27 @@
 #include <QWidget>
 
 #include "ui/framework/CommandRouter.h"
+#include "ui/framework/ViewContext.h"
 
 namespace pm::ui {
 
 class ChangeHubAdaptor;
 
-// The base of the editing panes. A pane follows the project through the adaptor's signals
-// (connected by the pane that needs them), offers itself to the command router, and until its
-// own view is built shows its caption.
+// The base of the editing panes. A pane reaches the program through its ViewContext, follows the
+// project through the adaptor's signals (connected by the pane that needs them), and offers
+// itself to the command router. Until its own view is built it shows one line on what will be
+// there.
 class PaneView : public QWidget, public CommandTarget {
     Q_OBJECT
 public:
-    PaneView(QString caption, ChangeHubAdaptor& changes, QWidget* parent = nullptr);
+    PaneView(QString caption, ViewContext& context, QWidget* parent = nullptr);
 
     const QString& caption() const { return m_caption; }
-    ChangeHubAdaptor& changes() const { return m_changes; }
+    ViewContext& context() const { return m_context; }
+    ChangeHubAdaptor& changes() const { return m_context.changes; }
+    // The line shown while the pane has nothing else to show.
+    void setPlaceholder(const QString& text);
+    const QString& placeholder() const { return m_placeholder; }
 
     // A pane handles no command until it says otherwise.
     std::optional<CommandState> commandState(int id) const override;
@@ -28,7 +34,8 @@ protected:
 
 private:
     QString m_caption;
-    ChangeHubAdaptor& m_changes;
+    QString m_placeholder;
+    ViewContext& m_context;
 };
 
 }  // namespace pm::ui

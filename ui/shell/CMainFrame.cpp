@@ -13,13 +13,15 @@
 #include "app/CPanZoomApp.h"
 #include "app/EditModes.h"
 #include "core/ProjectContext.h"
+#include "store/StoreKey.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/CommandTable.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/PaneBar.h"
-#include "ui/framework/PaneRegistry.h"
 #include "ui/framework/PaneView.h"
+#include "ui/framework/TimeEdit.h"
+#include "ui/framework/ViewContext.h"
 #include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/ProjectSettingsDialog.h"
@@ -27,21 +29,6 @@
 namespace pm::ui {
 
 namespace {
-
-// The panes in the order the router offers them commands, with their bar ids and profile names.
-struct PaneInfo {
-    int id;
-    const char* objectName;
-    const char* caption;
-    Qt::DockWidgetArea area;
-};
-const PaneInfo kPanes[] = {
-    {cmd::kPaneProject, "BarProject", "Project", Qt::BottomDockWidgetArea},
-    {cmd::kShowPreview, "BarPreview", "Preview", Qt::RightDockWidgetArea},
-    {cmd::kShowConfig, "BarConfig", "Configuration", Qt::RightDockWidgetArea},
-    {cmd::kShowSpline, "BarSpline", "Spline Configuration", Qt::BottomDockWidgetArea},
-    {cmd::kShowInfo, "BarInfo", "Info", Qt::LeftDockWidgetArea},
-};
 
 constexpr int kSceneEditingGuide = 503;
 constexpr int kPaneGuide = 506;
@@ -56,7 +43,7 @@ bool isToggle(int id) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(CPanZoomDoc& document, QWidget* parent)
+CMainFrame::CMainFrame(CPanZoomDoc& document, const PaneCatalogue& panes, QWidget* parent)
     : QMainWindow(parent),
       m_document(document),
       m_changes(
@@ -71,7 +58,8 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, QWidget* parent)
     createActions();
     createMenus();
     createToolBars();
-    createPanes();
+    createViewContext();
+    createPanes(panes);
     createStatusBar();
     rebuildLayoutMenu();
     m_messagesKept = m_messages.anyKept();
@@ -101,7 +89,14 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, QWidget* parent)
     updateTimePane();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // The panes' preferences stay with the program only while the panes exist.
+    for (PaneView* pane : m_panes) {
+        if (auto* participant = dynamic_cast<PreferenceParticipant*>(pane)) {
+            m_document.app().preferences().detach(participant);
+        }
+    }
+}
 
 QAction* CMainFrame::action(int id) const {
     const auto it = m_actions.find(id);
@@ -183,27 +178,96 @@ void CMainFrame::createToolBars() {
     addToolBar(Qt::LeftToolBarArea, tools);
 }
 
-void CMainFrame::createPanes() {
-    for (const PaneInfo& info : kPanes) {
-        auto* bar = new PaneBar(info.id, tr(info.caption), this);
-        bar->setObjectName(info.objectName);
-        const PaneMaker* maker = paneMaker(info.id);
-        PaneView* pane = maker != nullptr ? (*maker)(tr(info.caption), *m_changes, bar)
-                                          : new PaneView(tr(info.caption), *m_changes, bar);
+void CMainFrame::createViewContext() {
+    CPanZoomApp& app = m_document.app();
+    m_viewContext = std::make_unique<ViewContext>(ViewContext{
+        .document = m_document.document(),
+        .selection = app.sceneSelection(),
+        .changes = *m_changes,
+        .imageCache = &app.imageCache(),
+        .formatTime = [&app](TickTime t) { return app.formatTime(t); },
+        .frameDuration = [&app] { return app.displayFrameDuration(); },
+        .setAppState = [&app](AppState state) { app.setAppState(state); },
+        .runCommand =
+            [this](int id) {
+                if (QAction* a = action(id)) {
+                    a->trigger();
+                }
+            },
+        .action = [this](int id) { return action(id); },
+        .dialogs = {
+            .choosePictures =
+                [this, &app](const std::string& title, const std::string& current, bool several) {
+                    std::vector<std::string> files;
+                    const QString caption = QString::fromStdString(title);
+                    if (several) {
+                        for (const QString& file :
+                             chooseFilesToOpen(this, app.folders(), kPictureFiles, caption)) {
+                            files.push_back(file.toStdString());
+                        }
+                    } else if (const QString file =
+                                   chooseFileToOpen(this, app.folders(), kPictureFiles, caption,
+                                                    QString::fromStdString(current));
+                               !file.isEmpty()) {
+                        files.push_back(file.toStdString());
+                    }
+                    return files;
+                },
+            .askTime =
+                [this, &app](const std::string& title, TickTime initial, TickTime minimum,
+                             TickTime maximum) {
+                    return askTime(this, app, QString::fromStdString(title), initial, minimum,
+                                   maximum);
+                },
+            .message =
+                [this](std::uint32_t word, std::uint32_t flags, const std::string& text) {
+                    const int answer = showMessage(this, m_messages, MessageWord{word}, flags,
+                                                   QString::fromStdString(text));
+                    // An answer kept anywhere can be forgotten at once.
+                    m_messagesKept = m_messages.anyKept();
+                    return answer;
+                },
+        }});
+}
+
+PaneView* CMainFrame::makePane(const PaneEntry& entry, QWidget* parent) {
+    const QString caption = tr(entry.caption);
+    PaneView* pane = entry.make ? entry.make(caption, *m_viewContext, parent)
+                                : new PaneView(caption, *m_viewContext, parent);
+    if (*entry.placeholder != '\0') {
+        pane->setPlaceholder(tr(entry.placeholder));
+    }
+    auto* participant = dynamic_cast<PreferenceParticipant*>(pane);
+    if (participant != nullptr && entry.preferences) {
+        CPanZoomApp& app = m_document.app();
+        app.preferences().attach(*entry.preferences, participant);
+        if (StoreKeyPtr settings = app.registry().openUserKey(kSettingsSection, false)) {
+            participant->exchangePreferences(*settings, false);
+        }
+    }
+    return pane;
+}
+
+void CMainFrame::createPanes(const PaneCatalogue& panes) {
+    for (const PaneEntry& entry : panes.panes) {
+        auto* bar = new PaneBar(entry.barId, tr(entry.caption), this);
+        bar->setObjectName(entry.profileName);
+        PaneView* pane = makePane(entry, bar);
         bar->setWidget(pane);
-        addDockWidget(info.area, bar);
+        addDockWidget(entry.area, bar);
         // The first click in each docked pane's caption has its guide.
         connect(bar, &PaneBar::captionPressed, this, [this, bar] { postGuide(kPaneGuide, bar); });
         connect(bar, &PaneBar::helpRequested, this, [this](int key) { showHelp(key); });
         m_router.addPane(pane);
         m_panes.push_back(pane);
-        m_bars.emplace(info.id, bar);
+        m_bars.emplace(entry.barId, bar);
     }
-    // A plain area in the middle until the workspace view exists.
-    auto* centre = new QLabel(this);
-    centre->setAutoFillBackground(true);
-    centre->setBackgroundRole(QPalette::Dark);
-    setCentralWidget(centre);
+    PaneView* central = makePane(panes.central, this);
+    central->setObjectName(panes.central.profileName);
+    central->setBackgroundRole(QPalette::Dark);
+    m_router.addPane(central);
+    m_panes.push_back(central);
+    setCentralWidget(central);
 }
 
 QWidget* CMainFrame::barOf(int id) const {

@@ -11,6 +11,8 @@
 #include "ui/framework/CommandRouter.h"
 #include "ui/framework/GuideMemory.h"
 #include "ui/framework/MessageWord.h"
+#include "ui/framework/PaneCatalogue.h"
+#include "ui/shell/EditorPanes.h"
 #include "ui/shell/LayoutStore.h"
 #include "ui/shell/RecentProjects.h"
 
@@ -30,6 +32,7 @@ class ChangeHubAdaptor;
 class CPanZoomDoc;
 class HelpWindow;
 class PaneView;
+struct ViewContext;
 
 // The editor's main window: the menus and keys of every command, five toolbars, five docking
 // panes, the status bar, and the file commands of the document. Commands go through the router:
@@ -37,8 +40,10 @@ class PaneView;
 class CMainFrame : public QMainWindow, public CommandTarget {
     Q_OBJECT
 public:
-    // Layouts and answers are kept in the application's user registry.
-    explicit CMainFrame(CPanZoomDoc& document, QWidget* parent = nullptr);
+    // Layouts and answers are kept in the application's user registry. The window makes the
+    // panes of the catalogue, each with the one ViewContext it keeps for them.
+    explicit CMainFrame(CPanZoomDoc& document, const PaneCatalogue& panes = editorPanes(),
+                        QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     QAction* action(int id) const;
@@ -63,12 +68,9 @@ public:
     // Asks for guide `id` to be shown once the events queued before it are handled. A trigger
     // (an id, with the bar or other source it came from) fires once a run.
     void postGuide(int id, const void* source = nullptr);
-    // The guide window open now, if any (tests).
-    QWidget* openGuide() const;
     // The help pages: contents, index, and the topic of a key; false when help cannot be shown
     // (the reason is shown).
     bool showHelp(int key = 0, bool index = false);
-    QWidget* helpWindow() const;
 
     // Layouts. Once the window shows: keeps the factory arrangement and brings back the user's.
     void startLayouts();
@@ -90,7 +92,9 @@ private:
     void createActions();
     void createMenus();
     void createToolBars();
-    void createPanes();
+    void createViewContext();
+    void createPanes(const PaneCatalogue& panes);
+    PaneView* makePane(const PaneEntry& entry, QWidget* parent);
     void createStatusBar();
     QToolBar* toolBar(int id, const QString& objectName, const QString& caption,
                       const std::vector<int>& commands);
@@ -124,6 +128,7 @@ private:
 
     CPanZoomDoc& m_document;
     std::unique_ptr<ChangeHubAdaptor> m_changes;
+    std::unique_ptr<ViewContext> m_viewContext;
     CommandRouter m_router;
     std::map<int, QAction*> m_actions;
     std::map<int, QWidget*> m_bars;
@@ -138,7 +143,6 @@ private:
     // Whether Reset Guide has guides to bring back; read once and after each change.
     bool m_guidesPutAway = false;
     std::set<std::pair<int, const void*>> m_guideTriggers;
-    QPointer<QWidget> m_openGuide;
     QPointer<HelpWindow> m_help;
     QMenu* m_fileMenu = nullptr;
     std::vector<QAction*> m_recentItems;

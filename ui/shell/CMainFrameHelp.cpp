@@ -90,18 +90,10 @@ bool CMainFrame::showHelp(int key, bool index) {
     return shown;
 }
 
-QWidget* CMainFrame::helpWindow() const {
-    return m_help.data();
-}
-
 void CMainFrame::postGuide(int id, const void* source) {
     if (m_guideTriggers.insert({id, source}).second) {
         QCoreApplication::postEvent(this, new GuideEvent(id));
     }
-}
-
-QWidget* CMainFrame::openGuide() const {
-    return m_openGuide.data();
 }
 
 bool CMainFrame::event(QEvent* event) {
@@ -110,7 +102,6 @@ bool CMainFrame::event(QEvent* event) {
             QFileInfo(QString::fromStdString(m_document.app().helpFilePath())).path();
         if (QWidget* guide =
                 showGuide(this, m_guides, folder, static_cast<GuideEvent*>(event)->id())) {
-            m_openGuide = guide;
             connect(guide, &QObject::destroyed, this, [this] {
                 m_guidesPutAway = m_guides.anyPutAway();
                 refreshCommands();

@@ -16,23 +16,16 @@
 #include "app/AppRegistry.h"
 #include "app/AutosaveFiles.h"
 #include "app/CommandLine.h"
-#include "app/EditModes.h"
-#include "preview/PreviewPane.h"
 #include "render/SceneImage.h"
 #include "store/StoreKey.h"
-#include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/MessageBox.h"
-#include "ui/framework/PaneRegistry.h"
 #include "ui/framework/SkinStyle.h"
-#include "ui/framework/TimeEdit.h"
 #include "ui/shell/Autosaver.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/EditorApp.h"
 #include "ui/shell/EditorHostServices.h"
-#include "ui/shell/FileDialogs.h"
-#include "ui/views/StoryboardView.h"
 
 namespace pm::ui {
 
@@ -66,52 +59,6 @@ void closeOnTermination(CMainFrame& frame) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
-}
-
-// The pane keeps its preferences with the program's, from now until it goes.
-template <typename Pane>
-void keepPreferences(EditorApp& pm, PreferenceSlot slot, Pane* pane) {
-    PreferenceParticipant* participant = pane;
-    pm.preferences().attach(slot, participant);
-    QObject::connect(pane, &QObject::destroyed,
-                     [&pm, participant] { pm.preferences().detach(participant); });
-    if (StoreKeyPtr settings = pm.registry().openUserKey(kSettingsSection, false)) {
-        participant->exchangePreferences(*settings, false);
-    }
-}
-
-// The storyboard, with the window's commands, file dialog and message box; `window` is set
-// once the window is made.
-PaneView* makeStoryboard(EditorApp& pm, CMainFrame* const& window, const QString& caption,
-                         ChangeHubAdaptor& changes, QWidget* parent) {
-    StoryboardHost host{.document = pm.document(), .selection = pm.sceneSelection()};
-    host.formatTime = [&pm](TickTime t) { return pm.formatTime(t); };
-    host.editScene = [&pm] { EditModes::editScene(pm); };
-    host.runCommand = [&window](int id) {
-        if (QAction* action = window != nullptr ? window->action(id) : nullptr) {
-            action->trigger();
-        }
-    };
-    host.choosePictures = [&pm, &window] {
-        std::vector<std::string> files;
-        for (const QString& file : chooseFilesToOpen(window, pm.folders(), kPictureFiles,
-                                                     QObject::tr("Select Images to Add"))) {
-            files.push_back(file.toStdString());
-        }
-        return files;
-    };
-    host.askTime = [&pm, &window](const std::string& title, TickTime initial, TickTime minimum,
-                                  TickTime maximum) {
-        return askTime(window, pm, QString::fromStdString(title), initial, minimum, maximum);
-    };
-    host.message = [&pm, &window](std::uint32_t word, std::uint32_t flags,
-                                  const std::string& text) {
-        MessageMemory memory(pm.registry());
-        return showMessage(window, memory, MessageWord{word}, flags, QString::fromStdString(text));
-    };
-    auto* view = new StoryboardView(caption, changes, std::move(host), parent);
-    keepPreferences(pm, PreferenceSlot::ProjectBar, view);
-    return view;
 }
 
 }  // namespace
@@ -150,30 +97,7 @@ int runEditor(int argc, char** argv) {
         return 1;
     }
     CPanZoomDoc document(pm);
-    registerPane(
-        cmd::kShowPreview,
-        [&pm](const QString& caption, ChangeHubAdaptor& changes, QWidget* parent) -> PaneView* {
-            preview::PreviewPlayback::Host host{
-                pm.context(), &pm.imageCache(), &pm.document().sound(),
-                [&pm](AppState state) { pm.setAppState(state); },
-                preview::PreviewPlayback::frameSecondsFor(pm.displayFrameDuration())};
-            auto* pane = new preview::PreviewPane(caption, changes, std::move(host), parent);
-            pane->setSceneSelection(&pm.sceneSelection());
-            QObject::connect(&changes, &ChangeHubAdaptor::timeDisplayChanged, pane, [&pm, pane] {
-                pane->playback().setFrameSeconds(
-                    preview::PreviewPlayback::frameSecondsFor(pm.displayFrameDuration()));
-            });
-            keepPreferences(pm, PreferenceSlot::PreviewBar, pane);
-            return pane;
-        });
-    // The window, for the panes made while it is.
-    CMainFrame* window = nullptr;
-    registerPane(cmd::kPaneProject, [&pm, &window](const QString& caption,
-                                                   ChangeHubAdaptor& changes, QWidget* parent) {
-        return makeStoryboard(pm, window, caption, changes, parent);
-    });
     CMainFrame frame(document);
-    window = &frame;
     pm.setDialogParent(&frame);
     hostServices->setMainWindow(&frame);
     AutosaveFiles autosaveFiles(AutosaveFiles::defaultFolder());

@@ -30,8 +30,8 @@ QRect rectOf(const StoryboardLayout::Rect& r, QPoint offset) {
 
 }  // namespace
 
-StoryboardArea::StoryboardArea(StoryboardHost host, QWidget* parent)
-    : QAbstractScrollArea(parent), m_host(std::move(host)), m_rules(m_host.selection) {
+StoryboardArea::StoryboardArea(ViewContext& context, QWidget* parent)
+    : QAbstractScrollArea(parent), m_context(context), m_rules(m_context.selection) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
@@ -54,7 +54,7 @@ StoryboardArea::StoryboardArea(StoryboardHost host, QWidget* parent)
 StoryboardArea::~StoryboardArea() = default;
 
 bool StoryboardArea::editingScene() const {
-    return m_host.document.context().project().currentSceneId() >= 0;
+    return m_context.document.context().project().currentSceneId() >= 0;
 }
 
 void StoryboardArea::setSizeIndex(int index) {
@@ -69,15 +69,15 @@ void StoryboardArea::setInfo(int info) {
 }
 
 void StoryboardArea::projectReplaced() {
-    m_host.selection.reset(SceneEdits::sceneIds(m_host.document.context().project()));
+    m_context.selection.reset(SceneEdits::sceneIds(m_context.document.context().project()));
     m_rules.forgetAnchor();
     m_current = {};
     projectChanged();
 }
 
 void StoryboardArea::projectChanged() {
-    const Project& project = m_host.document.context().project();
-    m_host.selection.follow(SceneEdits::sceneIds(project));
+    const Project& project = m_context.document.context().project();
+    m_context.selection.follow(SceneEdits::sceneIds(project));
     m_count = project.sceneCount();
     if (m_current.index >= m_count) {
         m_current = {};
@@ -93,7 +93,7 @@ void StoryboardArea::projectChanged() {
 }
 
 void StoryboardArea::followCursor() {
-    const Project& project = m_host.document.context().project();
+    const Project& project = m_context.document.context().project();
     const int previewed = m_previewed;
     const StoryboardItem current = m_current;
     if (editingScene()) {
@@ -140,7 +140,7 @@ void StoryboardArea::relayout() {
 }
 
 void StoryboardArea::refreshThumbnails() {
-    const Project& project = m_host.document.context().project();
+    const Project& project = m_context.document.context().project();
     std::unordered_set<int> present;
     for (int i = 0; i < project.sceneCount(); ++i) {
         const Scene* scene = project.sceneAt(i);
@@ -171,7 +171,7 @@ void StoryboardArea::refreshThumbnails() {
 }
 
 void StoryboardArea::makeCurrent(StoryboardItem item) {
-    Project& project = m_host.document.context().project();
+    Project& project = m_context.document.context().project();
     if (item.index < 0 || item.index >= project.sceneCount()) {
         return;
     }
@@ -244,9 +244,9 @@ void StoryboardArea::paintCell(QPainter& painter, int index) const {
     const QPalette& colours = palette();
     const QPoint offset = toViewport({0, 0});
     const QRect cell = rectOf(m_layout.cell(index), offset);
-    const bool selected = m_host.selection.isSelected(index);
+    const bool selected = m_context.selection.isSelected(index);
     painter.fillRect(cell, colours.color(selected ? QPalette::Highlight : QPalette::Button));
-    const int id = m_host.document.context().project().idAt(index);
+    const int id = m_context.document.context().project().idAt(index);
     if (const auto it = m_thumbnails.find(id); it != m_thumbnails.end()) {
         const StoryboardLayout::Rect r =
             m_layout.thumbnailRect(index, it->second.width, it->second.height);
@@ -263,10 +263,10 @@ void StoryboardArea::paintCell(QPainter& painter, int index) const {
                          colours.color(QPalette::Link));
     }
     if (m_info != kInfoNone) {
-        const Project& project = m_host.document.context().project();
+        const Project& project = m_context.document.context().project();
         const QRect band = rectOf(m_layout.infoRect(index), offset);
         painter.setPen(colours.color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
-        const auto time = [this](TickTime t) { return QString::fromStdString(m_host.timeText(t)); };
+        const auto time = [this](TickTime t) { return QString::fromStdString(m_context.timeText(t)); };
         if (m_info == kInfoLength) {
             painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, time(project.lengthOf(id)));
         } else if (m_info == kInfoStart) {

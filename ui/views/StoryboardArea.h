@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/views/StoryboardHost.h"
+#include "ui/framework/ViewContext.h"
 #include "ui/views/StoryboardItems.h"
 #include "ui/views/StoryboardLayout.h"
 #include "ui/views/StoryboardSelectionRules.h"
@@ -30,7 +30,7 @@ public:
     // Display info: the text under each thumbnail.
     enum Info { kInfoNone = 0, kInfoLength = 1, kInfoStart = 2, kInfoIndex = 3 };
 
-    StoryboardArea(StoryboardHost host, QWidget* parent = nullptr);
+    explicit StoryboardArea(ViewContext& context, QWidget* parent = nullptr);
     ~StoryboardArea() override;
 
     const StoryboardLayout& layout() const { return m_layout; }
@@ -126,7 +126,7 @@ private:
         int width = 0, height = 0;
     };
 
-    StoryboardHost m_host;
+    ViewContext& m_context;
     StoryboardSelectionRules m_rules;
     StoryboardLayout m_layout;
     int m_sizeIndex = 2;

@@ -87,10 +87,10 @@ void StoryboardArea::mousePressEvent(QMouseEvent* event) {
     const StoryboardItem item{hit.index, hit.item == StoryboardLayout::Item::Overlap};
     if (m_locked) {
         if (m_playing && event->button() == Qt::LeftButton &&
-            hit.item != StoryboardLayout::Item::Nothing && m_host.runCommand) {
-            m_host.runCommand(cmd::kStop);
+            hit.item != StoryboardLayout::Item::Nothing && m_context.runCommand) {
+            m_context.runCommand(cmd::kStop);
             makeCurrent(item);
-            m_host.runCommand(cmd::kPlay);
+            m_context.runCommand(cmd::kPlay);
         }
         return;
     }
@@ -141,7 +141,7 @@ void StoryboardArea::mouseMoveEvent(QMouseEvent* event) {
     if (m_press == Press::Scene && (at - m_pressAt).manhattanLength() >= kDragDistance) {
         // The scene pressed goes with the selection.
         m_press = Press::Dragging;
-        m_host.selection.set(m_pressIndex, true);
+        m_context.selection.set(m_pressIndex, true);
         emit selectionChanged();
     }
     m_mouse = at;
@@ -208,7 +208,7 @@ void StoryboardArea::dragScenesTo(QPoint at) {
     m_dropTarget = viewport()->rect().contains(at)
                        ? m_layout.dropTarget(content.x(), content.y(), m_count)
                        : -2;
-    const bool allowed = StoryboardSelectionRules::moveAllowed(m_host.selection, m_dropTarget);
+    const bool allowed = StoryboardSelectionRules::moveAllowed(m_context.selection, m_dropTarget);
     viewport()->setCursor(allowed ? Qt::ArrowCursor : Qt::ForbiddenCursor);
     viewport()->update();
 }
@@ -224,7 +224,7 @@ void StoryboardArea::mouseReleaseEvent(QMouseEvent* event) {
         const int target = m_dropTarget;
         m_dropTarget = -2;
         viewport()->unsetCursor();
-        if (StoryboardSelectionRules::moveAllowed(m_host.selection, target)) {
+        if (StoryboardSelectionRules::moveAllowed(m_context.selection, target)) {
             emit moveRequested(target);
         }
     } else if (m_press == Press::Band && m_band && m_band->isVisible()) {
@@ -248,8 +248,8 @@ void StoryboardArea::mouseDoubleClickEvent(QMouseEvent* event) {
     const StoryboardLayout::Hit hit = m_layout.hitTest(at.x(), at.y(), m_count);
     if (hit.item == StoryboardLayout::Item::Scene) {
         makeCurrent({hit.index, false});
-        if (m_host.editScene) {
-            m_host.editScene();
+        if (m_context.runCommand) {
+            m_context.runCommand(cmd::kEditScene);
         }
     } else if (hit.item == StoryboardLayout::Item::Nothing && !editingScene()) {
         emit insertRequested(m_current.index >= 0 ? m_current.index : m_count - 1, {});
@@ -292,11 +292,11 @@ bool StoryboardArea::viewportEvent(QEvent* event) {
 QString StoryboardArea::tipAt(QPoint at) const {
     const QPoint content = toContent(at);
     const StoryboardLayout::Hit hit = m_layout.hitTest(content.x(), content.y(), m_count);
-    const Project& project = m_host.document.context().project();
+    const Project& project = m_context.document.context().project();
     if (hit.item == StoryboardLayout::Item::Nothing || hit.index >= project.sceneCount()) {
         return {};
     }
-    const auto time = [this](TickTime t) { return QString::fromStdString(m_host.timeText(t)); };
+    const auto time = [this](TickTime t) { return QString::fromStdString(m_context.timeText(t)); };
     if (hit.item == StoryboardLayout::Item::Overlap) {
         return tr("Transition %1 to %2: %3")
             .arg(hit.index + 1)

@@ -4,6 +4,7 @@
 #include "app/SceneSelection.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
+#include "core/Scene.h"
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
 #include "document/ProjectDocument.h"
@@ -33,26 +34,27 @@ constexpr int kSceneLengthTitle = 269;
 }  // namespace
 
 int StoryboardView::ask(std::uint32_t word, std::uint32_t flags, const std::string& text) const {
-    if (!m_host.message) {
+    if (!context().dialogs.message) {
         // Without anyone to ask, the first button's answer.
         return Word{word}.buttons().front();
     }
-    return m_host.message(word, flags, text);
+    return context().dialogs.message(word, flags, text);
 }
 
 void StoryboardView::tellTooLong() const {
-    const std::string longest = m_host.timeText(SceneEdits::kMaxProjectLength);
+    const std::string longest = context().timeText(SceneEdits::kMaxProjectLength);
     ask(kProjectTooLong, Word::kAlwaysShow, strings::format(515, {textArg(longest)}));
 }
 
 void StoryboardView::insertScenes(int after, std::vector<std::string> files) {
-    if (files.empty() && m_host.choosePictures) {
-        files = m_host.choosePictures();
+    if (files.empty() && context().dialogs.choosePictures) {
+        files = context().dialogs.choosePictures(tr("Select Images to Add").toStdString(), {},
+                                                 true);
     }
     if (files.empty()) {
         return;
     }
-    ProjectDocument& document = m_host.document;
+    ProjectDocument& document = context().document;
     Project& project = document.context().project();
     if (!SceneEdits::roomFor(project, static_cast<int>(files.size()), m_defaultLength)) {
         tellTooLong();
@@ -76,7 +78,7 @@ void StoryboardView::showAdded(const std::vector<int>& ids, int after) {
     if (ids.empty()) {
         return;
     }
-    m_host.selection.selectIds(ids);
+    context().selection.selectIds(ids);
     const int current = std::max(after, 0);
     m_area->makeCurrent({current, false});
     m_area->scrollToScene(current);
@@ -85,15 +87,15 @@ void StoryboardView::showAdded(const std::vector<int>& ids, int after) {
 }
 
 void StoryboardView::deleteScenes() {
-    SceneSelection& selection = m_host.selection;
+    SceneSelection& selection = context().selection;
     const int current = m_area->current().index;
     const std::vector<int> ids = selectedOrCurrent();
     if (ids.empty() || ask(kDeleteSelected, 0, strings::text(514)) != Word::kOk) {
         return;
     }
-    SceneEdits::deleteScenes(m_host.document, ids);
+    SceneEdits::deleteScenes(context().document, ids);
     // The scene now at the current place is current, and selected.
-    const int count = m_host.document.context().project().sceneCount();
+    const int count = context().document.context().project().sceneCount();
     selection.clear();
     if (count > 0) {
         const int now = std::clamp(current, 0, count - 1);
@@ -106,31 +108,31 @@ void StoryboardView::deleteScenes() {
 }
 
 std::vector<int> StoryboardView::selectedOrCurrent() {
-    if (m_host.selection.selectedCount() == 0) {
-        m_host.selection.set(m_area->current().index, true);
+    if (context().selection.selectedCount() == 0) {
+        context().selection.set(m_area->current().index, true);
         refreshStrip();
     }
-    return m_host.selection.selectedIds();
+    return context().selection.selectedIds();
 }
 
 void StoryboardView::changeLengths() {
     const std::vector<int> ids = selectedOrCurrent();
-    const Project& project = m_host.document.context().project();
-    if (ids.empty() || !m_host.askTime) {
+    const Project& project = context().document.context().project();
+    if (ids.empty() || !context().dialogs.askTime) {
         return;
     }
     const SceneEdits::TimeChoice c = SceneEdits::lengthChoice(project, ids);
     const StoryboardItem current = m_area->current();
     if (const auto length =
-            m_host.askTime(strings::text(kSceneLengthTitle), c.initial, c.minimum, c.maximum)) {
-        SceneEdits::setLengths(m_host.document, ids, *length);
+            context().dialogs.askTime(strings::text(kSceneLengthTitle), c.initial, c.minimum, c.maximum)) {
+        SceneEdits::setLengths(context().document, ids, *length);
         // Back to the item that was current, at its new time.
         m_area->makeCurrent(current);
     }
 }
 
 void StoryboardView::changeOverlap(int index) {
-    const Project& project = m_host.document.context().project();
+    const Project& project = context().document.context().project();
     if (index >= 0 && index < project.sceneCount()) {
         changeOverlapsOf({project.idAt(index)});
     }
@@ -141,38 +143,42 @@ void StoryboardView::changeOverlaps() {
 }
 
 void StoryboardView::changeOverlapsOf(const std::vector<int>& ids) {
-    const Project& project = m_host.document.context().project();
+    const Project& project = context().document.context().project();
     const auto c = SceneEdits::overlapChoice(project, ids);
-    if (!c || !m_host.askTime) {
+    if (!c || !context().dialogs.askTime) {
         return;
     }
     const StoryboardItem current = m_area->current();
-    if (const auto overlap = m_host.askTime(strings::text(kTransitionLengthTitle), c->initial,
+    if (const auto overlap = context().dialogs.askTime(strings::text(kTransitionLengthTitle), c->initial,
                                             c->minimum, c->maximum)) {
-        SceneEdits::setOverlaps(m_host.document, ids, *overlap);
+        SceneEdits::setOverlaps(context().document, ids, *overlap);
         m_area->makeCurrent(current);
     }
 }
 
 void StoryboardView::changeImage() {
-    ProjectContext& context = m_host.document.context();
+    ProjectContext& show = context().document.context();
     const int index = m_area->current().index;
-    if (index < 0 || index >= context.project().sceneCount() || !m_host.choosePictures) {
+    if (index < 0 || index >= show.project().sceneCount() ||
+        !context().dialogs.choosePictures) {
         return;
     }
-    const std::vector<std::string> files = m_host.choosePictures();
+    // One picture, chosen starting at the scene's own.
+    const Scene* scene = show.project().sceneAt(index);
+    const std::vector<std::string> files = context().dialogs.choosePictures(
+        tr("Change Image").toStdString(), scene->picture().path(), false);
     if (files.empty()) {
         return;
     }
-    if (!SceneEdits::replacePicture(m_host.document, context.project().idAt(index),
+    if (!SceneEdits::replacePicture(context().document, show.project().idAt(index),
                                     files.front())) {
-        ask(kCouldNotChange, Word::kAlwaysShow, context.errors().text());
-        context.errors().clear();
+        ask(kCouldNotChange, Word::kAlwaysShow, show.errors().text());
+        show.errors().clear();
     }
 }
 
 void StoryboardView::pasteScenes() {
-    ProjectDocument& document = m_host.document;
+    ProjectDocument& document = context().document;
     const Project& project = document.context().project();
     TickTime added = 0;
     for (const int id : m_copied) {
@@ -183,7 +189,7 @@ void StoryboardView::pasteScenes() {
         return;
     }
     const int current = m_area->current().index;
-    const int after = current >= 0 ? current : m_host.selection.sceneCount() - 1;
+    const int after = current >= 0 ? current : context().selection.sceneCount() - 1;
     const std::vector<int> copies = SceneEdits::copyScenes(
         document, m_copied, after, [this, &project](int id, const std::string& problem) {
             // Named by its place on the storyboard, as the user sees it.
@@ -195,24 +201,24 @@ void StoryboardView::pasteScenes() {
 }
 
 void StoryboardView::applyTemplates(int index, const std::vector<std::string>& files) {
-    ProjectContext& context = m_host.document.context();
-    const Project& project = context.project();
+    ProjectContext& show = context().document.context();
+    const Project& project = show.project();
     if (files.empty() || index < 0 || index >= project.sceneCount()) {
         return;
     }
     // Onto the selection when dropped on one of its scenes, else onto that scene alone.
-    const bool onSelection = m_host.selection.isSelected(index);
+    const bool onSelection = context().selection.isSelected(index);
     const std::vector<int> ids =
-        onSelection ? m_host.selection.selectedIds() : std::vector<int>{project.idAt(index)};
+        onSelection ? context().selection.selectedIds() : std::vector<int>{project.idAt(index)};
     std::vector<std::filesystem::path> list(files.begin(), files.end());
     if (!onSelection) {
         list.resize(1);
     }
-    if (!templates::applyTemplateList(context, ids, list, templates::ApplyOrder::InOrder,
-                                      &m_host.document.history())) {
-        ask(kCouldNotChange, Word::kAlwaysShow, context.errors().text());
+    if (!templates::applyTemplateList(show, ids, list, templates::ApplyOrder::InOrder,
+                                      &context().document.history())) {
+        ask(kCouldNotChange, Word::kAlwaysShow, show.errors().text());
     }
-    context.errors().clear();
+    show.errors().clear();
     m_area->viewport()->update();
 }
 

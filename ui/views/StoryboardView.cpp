@@ -60,9 +60,9 @@ QString menuText(int id) {
 
 }  // namespace
 
-StoryboardView::StoryboardView(const QString& caption, ChangeHubAdaptor& changes,
-                               StoryboardHost host, QWidget* parent)
-    : PaneView(caption, changes, parent), m_host(std::move(host)) {
+StoryboardView::StoryboardView(const QString& caption, ViewContext& viewContext, QWidget* parent)
+    : PaneView(caption, viewContext, parent) {
+    ChangeHubAdaptor& changes = viewContext.changes;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -70,7 +70,7 @@ StoryboardView::StoryboardView(const QString& caption, ChangeHubAdaptor& changes
     strip->setContentsMargins(0, 0, 4, 0);
     strip->setSpacing(0);
     column->addLayout(strip);
-    m_area = new StoryboardArea(m_host, this);
+    m_area = new StoryboardArea(viewContext, this);
     column->addWidget(m_area, 1);
 
     const auto add = [&](int id, const QString& symbol, const QString& tip) {
@@ -105,9 +105,9 @@ StoryboardView::StoryboardView(const QString& caption, ChangeHubAdaptor& changes
                 }
             });
     connect(m_area, &StoryboardArea::moveRequested, this, [this](int target) {
-        const std::vector<int> moving = m_host.selection.selectedIds();
-        if (SceneEdits::moveScenes(m_host.document, moving, target)) {
-            m_host.selection.selectIds(moving);
+        const std::vector<int> moving = context().selection.selectedIds();
+        if (SceneEdits::moveScenes(context().document, moving, target)) {
+            context().selection.selectIds(moving);
             refreshStrip();
         }
     });
@@ -160,7 +160,7 @@ QToolButton* StoryboardView::button(int id) const {
 }
 
 void StoryboardView::refreshStrip() {
-    m_label->setText(QString::fromStdString(m_host.selection.label()));
+    m_label->setText(QString::fromStdString(context().selection.label()));
     for (const auto& [id, button] : m_buttons) {
         const auto state = commandState(id);
         button->setEnabled(state && state->enabled);
@@ -181,19 +181,19 @@ std::optional<CommandState> StoryboardView::commandState(int id) const {
         case cmd::kEditSceneItem:
         case cmd::kChangeSceneImage:
             return CommandState{
-                editable && m_host.selection.selectedCount() <= 1 && m_area->current().index >= 0,
+                editable && context().selection.selectedCount() <= 1 && m_area->current().index >= 0,
                 false};
         case cmd::kInsertScene:
         case cmd::kChangeOverlapLength:
             return CommandState{editable, false};
         case cmd::kCopy:
-            return CommandState{editable && m_host.selection.selectedCount() > 0, false};
+            return CommandState{editable && context().selection.selectedCount() > 0, false};
         case cmd::kPaste:
             return CommandState{editable && !m_copied.empty(), false};
         case cmd::kChangeSceneLength:
         case cmd::kDeleteScene:
             return CommandState{
-                editable && (m_host.selection.selectedCount() > 0 || m_area->current().index >= 0),
+                editable && (context().selection.selectedCount() > 0 || m_area->current().index >= 0),
                 false};
         default:
             return std::nullopt;
@@ -201,7 +201,7 @@ std::optional<CommandState> StoryboardView::commandState(int id) const {
 }
 
 bool StoryboardView::runCommand(int id) {
-    SceneSelection& selection = m_host.selection;
+    SceneSelection& selection = context().selection;
     switch (id) {
         case cmd::kSelectAllScenes:
             selection.selectAll();
@@ -222,13 +222,13 @@ bool StoryboardView::runCommand(int id) {
             m_area->scrollToPreviewed();
             break;
         case cmd::kEditSceneItem:
-            if (m_host.editScene) {
-                m_host.editScene();
+            if (context().runCommand) {
+                context().runCommand(cmd::kEditScene);
             }
             break;
         case cmd::kInsertScene: {
             const int current = m_area->current().index;
-            insertScenes(current >= 0 ? current : m_host.selection.sceneCount() - 1, {});
+            insertScenes(current >= 0 ? current : context().selection.sceneCount() - 1, {});
             break;
         }
         case cmd::kDeleteScene:
@@ -244,7 +244,7 @@ bool StoryboardView::runCommand(int id) {
             changeImage();
             break;
         case cmd::kCopy:
-            m_copied = m_host.selection.selectedIds();
+            m_copied = context().selection.selectedIds();
             break;
         case cmd::kPaste:
             pasteScenes();

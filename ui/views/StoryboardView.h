@@ -8,7 +8,6 @@
 #include "app/PreferenceParticipant.h"
 #include "core/TickTime.h"
 #include "ui/framework/PaneView.h"
-#include "ui/views/StoryboardHost.h"
 
 class QLabel;
 class QToolButton;
@@ -23,8 +22,7 @@ class StoryboardArea;
 class StoryboardView : public PaneView, public PreferenceParticipant {
     Q_OBJECT
 public:
-    StoryboardView(const QString& caption, ChangeHubAdaptor& changes, StoryboardHost host,
-                   QWidget* parent = nullptr);
+    StoryboardView(const QString& caption, ViewContext& context, QWidget* parent = nullptr);
     ~StoryboardView() override;
 
     StoryboardArea& area() const { return *m_area; }
@@ -74,7 +72,6 @@ private:
     // "The project cannot be longer than ...".
     void tellTooLong() const;
 
-    StoryboardHost m_host;
     StoryboardArea* m_area = nullptr;
     QLabel* m_label = nullptr;
     std::map<int, QToolButton*> m_buttons;

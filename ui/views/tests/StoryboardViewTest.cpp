@@ -22,6 +22,7 @@
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/MessageWord.h"
+#include "ui/framework/ViewContext.h"
 #include "ui/views/StoryboardArea.h"
 #include "ui/views/StoryboardView.h"
 
@@ -48,27 +49,34 @@ struct Board {
     };
     std::vector<Asked> asked;
     std::optional<TickTime> typed;
+    ViewContext viewContext{
+        .document = document,
+        .selection = selection,
+        .changes = changes,
+        .runCommand =
+            [this](int id) {
+                commands.push_back(id);
+                if (id == cmd::kEditScene) {
+                    ++edits;
+                }
+            },
+        .dialogs = {
+            .choosePictures = [this](const std::string&, const std::string&,
+                                     bool) { return picked; },
+            .askTime =
+                [this](const std::string& title, TickTime initial, TickTime minimum,
+                       TickTime maximum) {
+                    asked.push_back({title, initial, minimum, maximum});
+                    return typed;
+                },
+            .message =
+                [this](std::uint32_t word, std::uint32_t, const std::string& text) {
+                    messages.push_back(text);
+                    return answer != 0 ? answer : MessageWord{word}.buttons().back();
+                }}};
     StoryboardView view;
 
-    explicit Board(int count)
-        : view("Project", changes,
-               StoryboardHost{
-                   .document = document,
-                   .selection = selection,
-                   .editScene = [this] { ++edits; },
-                   .runCommand = [this](int id) { commands.push_back(id); },
-                   .choosePictures = [this] { return picked; },
-                   .askTime =
-                       [this](const std::string& title, TickTime initial, TickTime minimum,
-                              TickTime maximum) {
-                           asked.push_back({title, initial, minimum, maximum});
-                           return typed;
-                       },
-                   .message =
-                       [this](std::uint32_t word, std::uint32_t, const std::string& text) {
-                           messages.push_back(text);
-                           return answer != 0 ? answer : MessageWord{word}.buttons().back();
-                       }}) {
+    explicit Board(int count) : view("Project", viewContext) {
         Project& project = context.project();
         while (project.sceneCount() > 0) {
             project.deleteScene(0, true);

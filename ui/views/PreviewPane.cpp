@@ -1,4 +1,4 @@
-#include "preview/PreviewPane.h"
+#include "ui/views/PreviewPane.h"
 
 #include <QImage>
 #include <QPainter>
@@ -7,38 +7,45 @@
 #include <array>
 
 #include "app/SceneSelection.h"
+#include "audio/SoundTrack.h"
 #include "core/ProjectContext.h"
 #include "core/TickTime.h"
-#include "preview/AlphaDisplay.h"
+#include "document/ProjectDocument.h"
 #include "preview/Navigation.h"
+#include "preview/PreviewRender.h"
 #include "preview/StillFrame.h"
 #include "render/ProjectRenderer.h"
-#include "render/RenderEntry.h"
-#include "render/Renderer.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
 
-namespace pm::preview {
+namespace pm::ui {
+
+using preview::Navigation;
+using preview::StillFrame;
 
 namespace {
 
 constexpr int kRetryMs = 100;
-constexpr int kDisplayOverscan = ui::cmd::kPreviewOptionFirst;
-constexpr int kMaskOverscan = ui::cmd::kPreviewOptionFirst + 1;
-constexpr int kCropOverscan = ui::cmd::kPreviewOptionFirst + 2;
-constexpr int kTitleSafe = ui::cmd::kPreviewOptionFirst + 3;
-constexpr int kShowAlpha = ui::cmd::kPreviewOptionFirst + 4;
-constexpr int kDisableScrubAudio = ui::cmd::kPreviewOptionFirst + 5;
+constexpr int kDisplayOverscan = cmd::kPreviewOptionFirst;
+constexpr int kMaskOverscan = cmd::kPreviewOptionFirst + 1;
+constexpr int kCropOverscan = cmd::kPreviewOptionFirst + 2;
+constexpr int kTitleSafe = cmd::kPreviewOptionFirst + 3;
+constexpr int kShowAlpha = cmd::kPreviewOptionFirst + 4;
+constexpr int kDisableScrubAudio = cmd::kPreviewOptionFirst + 5;
+
+PreviewPlayback::Host playbackHost(ViewContext& context) {
+    return {context.document.context(), context.imageCache, &context.document.sound(),
+            context.setAppState, PreviewPlayback::frameSecondsFor(context.displayFrameDuration())};
+}
 
 }  // namespace
 
-PreviewPane::PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes,
-                         PreviewPlayback::Host host, QWidget* parent)
-    : PaneView(caption, changes, parent),
-      m_context(host.context),
-      m_cache(host.cache),
-      m_renderer(std::make_unique<ProjectRenderer>(host.context)),
-      m_playback(std::make_unique<PreviewPlayback>(std::move(host))) {
+PreviewPane::PreviewPane(const QString& caption, ViewContext& context, QWidget* parent)
+    : PaneView(caption, context, parent),
+      m_project(context.document.context()),
+      m_cache(context.imageCache),
+      m_renderer(std::make_unique<ProjectRenderer>(m_project)),
+      m_playback(std::make_unique<PreviewPlayback>(playbackHost(context))) {
     connect(m_playback.get(), &PreviewPlayback::frameShown, this, [this] { update(); });
     connect(m_playback.get(), &PreviewPlayback::stopped, this, &PreviewPane::refresh);
     setBackgroundRole(QPalette::Dark);
@@ -48,13 +55,7 @@ PreviewPane::PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes,
             // Set here, on the worker, so that no render reads it while it changes.
             m_renderer->setOverscan(m_cropX, m_cropY);
             m_renderer->setScene(m_sceneId);
-            const RenderQuality quality = renderAt(*m_renderer, m_cache, time, target,
-                                                   FieldMode::Frame, 1.0f, PictureAccess::AsLoaded);
-            if (m_alphaShown) {
-                showAlphaOverCheckerboard(target.pixels, static_cast<int>(target.width),
-                                          static_cast<int>(target.height), target.pitch);
-            }
-            return quality;
+            return preview::renderPreviewFrame(*m_renderer, m_cache, time, target, m_alphaShown);
         },
         [self] {
             // From the worker: the pane paints on its own thread.
@@ -72,16 +73,22 @@ PreviewPane::PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes,
     const auto again = [this] { refresh(); };
     // A scene made current is previewed alone: its own times and length.
     const auto sceneAgain = [this] {
-        m_sceneId = m_context.project().currentSceneId();
+        m_sceneId = m_project.project().currentSceneId();
         refresh();
     };
-    m_sceneId = m_context.project().currentSceneId();
-    connect(&changes, &ui::ChangeHubAdaptor::projectReplaced, this, sceneAgain);
-    connect(&changes, &ui::ChangeHubAdaptor::projectChanged, this, again);
-    connect(&changes, &ui::ChangeHubAdaptor::sceneChanged, this, again);
-    connect(&changes, &ui::ChangeHubAdaptor::currentSceneChanged, this, sceneAgain);
-    connect(&changes, &ui::ChangeHubAdaptor::keysChanged, this, again);
-    connect(&changes, &ui::ChangeHubAdaptor::cursorMoved, this, [this](float cursor) {
+    m_sceneId = m_project.project().currentSceneId();
+    ChangeHubAdaptor& changes = context.changes;
+    // Playback steps by the time display's frames.
+    connect(&changes, &ChangeHubAdaptor::timeDisplayChanged, this, [this] {
+        m_playback->setFrameSeconds(
+            PreviewPlayback::frameSecondsFor(this->context().displayFrameDuration()));
+    });
+    connect(&changes, &ChangeHubAdaptor::projectReplaced, this, sceneAgain);
+    connect(&changes, &ChangeHubAdaptor::projectChanged, this, again);
+    connect(&changes, &ChangeHubAdaptor::sceneChanged, this, again);
+    connect(&changes, &ChangeHubAdaptor::currentSceneChanged, this, sceneAgain);
+    connect(&changes, &ChangeHubAdaptor::keysChanged, this, again);
+    connect(&changes, &ChangeHubAdaptor::cursorMoved, this, [this](float cursor) {
         refresh();
         m_playback->scrub(cursor);
     });
@@ -93,37 +100,36 @@ PreviewPane::~PreviewPane() {
     m_still.reset();
 }
 
-std::optional<ui::CommandState> PreviewPane::commandState(int id) const {
+std::optional<CommandState> PreviewPane::commandState(int id) const {
     switch (id) {
-        case ui::cmd::kPlay:
-            return ui::CommandState{true, m_playback->playing()};
-        case ui::cmd::kStop:
-            return ui::CommandState{m_playback->playing(), false};
-        case ui::cmd::kBegin:
-        case ui::cmd::kEnd:
-        case ui::cmd::kNextFrame:
-        case ui::cmd::kPreviousFrame:
-            return ui::CommandState{true, false};
-        case ui::cmd::kNextScene:
-        case ui::cmd::kPreviousScene:
-            return ui::CommandState{m_context.project().sceneCount() > 0, false};
-        case ui::cmd::kNextSelected:
-        case ui::cmd::kPreviousSelected:
-            return ui::CommandState{m_selection != nullptr && m_selection->selectedCount() > 0,
-                                    false};
+        case cmd::kPlay:
+            return CommandState{true, m_playback->playing()};
+        case cmd::kStop:
+            return CommandState{m_playback->playing(), false};
+        case cmd::kBegin:
+        case cmd::kEnd:
+        case cmd::kNextFrame:
+        case cmd::kPreviousFrame:
+            return CommandState{true, false};
+        case cmd::kNextScene:
+        case cmd::kPreviousScene:
+            return CommandState{m_project.project().sceneCount() > 0, false};
+        case cmd::kNextSelected:
+        case cmd::kPreviousSelected:
+            return CommandState{context().selection.selectedCount() > 0, false};
         case kDisableScrubAudio:
             // Checked while the sound is off.
-            return ui::CommandState{true, !m_playback->scrubAudio()};
+            return CommandState{true, !m_playback->scrubAudio()};
         case kDisplayOverscan:
-            return ui::CommandState{true, m_overscan == Overscan::Rectangle};
+            return CommandState{true, m_overscan == Overscan::Rectangle};
         case kMaskOverscan:
-            return ui::CommandState{true, m_overscan == Overscan::Mask};
+            return CommandState{true, m_overscan == Overscan::Mask};
         case kCropOverscan:
-            return ui::CommandState{true, m_overscan == Overscan::Crop};
+            return CommandState{true, m_overscan == Overscan::Crop};
         case kTitleSafe:
-            return ui::CommandState{true, m_titleSafe};
+            return CommandState{true, m_titleSafe};
         case kShowAlpha:
-            return ui::CommandState{true, m_alphaShown};
+            return CommandState{true, m_alphaShown};
         default:
             return std::nullopt;
     }
@@ -131,7 +137,7 @@ std::optional<ui::CommandState> PreviewPane::commandState(int id) const {
 
 bool PreviewPane::runCommand(int id) {
     switch (id) {
-        case ui::cmd::kPlay:
+        case cmd::kPlay:
             if (m_playback->playing()) {
                 m_playback->stop();
             } else {
@@ -141,7 +147,7 @@ bool PreviewPane::runCommand(int id) {
                                  static_cast<int>(a.height * scale));
             }
             return true;
-        case ui::cmd::kStop:
+        case cmd::kStop:
             m_playback->stop();
             return true;
         case kDisableScrubAudio:
@@ -163,29 +169,29 @@ bool PreviewPane::runCommand(int id) {
         case kShowAlpha:
             showAlpha(!m_alphaShown);
             return true;
-        case ui::cmd::kBegin:
-        case ui::cmd::kEnd:
+        case cmd::kBegin:
+        case cmd::kEnd:
             m_playback->stop();
-            m_context.project().current().setCursor(id == ui::cmd::kBegin ? 0.0f : 1.0f);
+            m_project.project().current().setCursor(id == cmd::kBegin ? 0.0f : 1.0f);
             return true;
-        case ui::cmd::kNextScene:
-        case ui::cmd::kPreviousScene:
+        case cmd::kNextScene:
+        case cmd::kPreviousScene:
             m_playback->stop();
-            if (m_context.project().currentSceneId() >= 0) {
-                editNeighbour(id == ui::cmd::kNextScene);
+            if (m_project.project().currentSceneId() >= 0) {
+                editNeighbour(id == cmd::kNextScene);
             } else {
-                m_context.project().setCursor(static_cast<float>(navigate(id)));
+                m_project.project().setCursor(static_cast<float>(navigate(id)));
             }
             return true;
-        case ui::cmd::kNextSelected:
-        case ui::cmd::kPreviousSelected:
+        case cmd::kNextSelected:
+        case cmd::kPreviousSelected:
             m_playback->stop();
-            goToSelected(id == ui::cmd::kNextSelected);
+            goToSelected(id == cmd::kNextSelected);
             return true;
-        case ui::cmd::kNextFrame:
-        case ui::cmd::kPreviousFrame:
+        case cmd::kNextFrame:
+        case cmd::kPreviousFrame:
             m_playback->stop();
-            m_context.project().current().setCursor(static_cast<float>(navigate(id)));
+            m_project.project().current().setCursor(static_cast<float>(navigate(id)));
             return true;
         default:
             return false;
@@ -193,7 +199,7 @@ bool PreviewPane::runCommand(int id) {
 }
 
 VideoArea PreviewPane::area() const {
-    return VideoArea::fit(width(), height(), m_context.project().vAspRatio());
+    return VideoArea::fit(width(), height(), m_project.project().vAspRatio());
 }
 
 VideoArea PreviewPane::frameArea() const {
@@ -313,24 +319,24 @@ double PreviewPane::shownTime() const {
 }
 
 double PreviewPane::navigate(int id) const {
-    const Project& project = m_context.project();
+    const Project& project = m_project.project();
     const double cursor = project.current().cursor();
     // The project's length when no scene is current.
     const double length = ticksToSeconds(project.lengthOf(project.currentSceneId()));
-    if (id == ui::cmd::kNextFrame || id == ui::cmd::kPreviousFrame) {
+    if (id == cmd::kNextFrame || id == cmd::kPreviousFrame) {
         return Navigation::stepFrame(cursor, m_playback->frameSeconds() / length,
-                                     id == ui::cmd::kNextFrame);
+                                     id == cmd::kNextFrame);
     }
     std::vector<double> starts;
     for (int i = 0; i < project.sceneCount(); ++i) {
         starts.push_back(static_cast<double>(project.startAt(i)) /
                          static_cast<double>(project.projectLength()));
     }
-    return Navigation::sceneStart(starts, cursor, id == ui::cmd::kNextScene);
+    return Navigation::sceneStart(starts, cursor, id == cmd::kNextScene);
 }
 
 void PreviewPane::editNeighbour(bool next) {
-    Project& project = m_context.project();
+    Project& project = m_project.project();
     const int index = project.indexOf(project.currentSceneId()) + (next ? 1 : -1);
     if (index >= 0 && index < project.sceneCount()) {
         project.selectScene(project.idAt(index));
@@ -338,12 +344,9 @@ void PreviewPane::editNeighbour(bool next) {
 }
 
 void PreviewPane::goToSelected(bool next) {
-    if (m_selection == nullptr) {
-        return;
-    }
-    Project& project = m_context.project();
+    Project& project = m_project.project();
     std::vector<int> indexes;
-    for (const int id : m_selection->selectedIds()) {
+    for (const int id : context().selection.selectedIds()) {
         if (const int index = project.indexOf(id); index >= 0) {
             indexes.push_back(index);
         }
@@ -377,7 +380,7 @@ void PreviewPane::refresh() {
     }
     const VideoArea a = frameArea();
     const double scale = devicePixelRatioF();
-    const double time = m_context.project().current().cursor();
+    const double time = m_project.project().current().cursor();
     m_pending = !m_still->request(time, static_cast<int>(a.width * scale),
                                   static_cast<int>(a.height * scale));
     if (m_pending && !m_retry.isActive()) {
@@ -406,7 +409,8 @@ void PreviewPane::paintEvent(QPaintEvent* /*event*/) {
         const VideoArea whole = area();
         painter.fillRect(whole.x, whole.y, whole.width, whole.height, palette().window());
     }
-    if (const PreviewFrame* played = m_playback->playing() ? m_playback->shown() : nullptr) {
+    if (const preview::PreviewFrame* played =
+            m_playback->playing() ? m_playback->shown() : nullptr) {
         QImage image(played->pixels.data(), played->width, played->height, played->width * 4,
                      QImage::Format_RGB32);
         image.setDevicePixelRatio(devicePixelRatioF());
@@ -437,4 +441,4 @@ void PreviewPane::paintEvent(QPaintEvent* /*event*/) {
     }
 }
 
-}  // namespace pm::preview
+}  // namespace pm::ui

@@ -20,8 +20,10 @@ class SoundTrack;
 }  // namespace pm
 
 namespace pm::preview {
-
 class PlaybackPipeline;
+}
+
+namespace pm::ui {
 
 // Playing the project in the preview: the render-ahead pipeline at the pane's size, the sound
 // from the cursor, and a timer that shows each frame when the sound's clock (or, without sound,
@@ -69,7 +71,7 @@ public:
     // Frames show their transparency over a checkerboard (the renderer must keep alpha).
     void setAlphaDisplay(bool on) { m_alphaDisplay = on; }
     // The frame to paint while playing; null before the first.
-    const PreviewFrame* shown() const { return m_shownAny ? &m_shown : nullptr; }
+    const preview::PreviewFrame* shown() const { return m_shownAny ? &m_shown : nullptr; }
     int framesShown() const { return m_framesShown; }
     int framesDropped() const { return m_framesDropped; }
     // The largest distance, in seconds, between a frame's time and the clock when it was shown.
@@ -87,7 +89,7 @@ private:
 
     Host m_host;
     std::unique_ptr<ProjectRenderer> m_renderer;
-    std::unique_ptr<PlaybackPipeline> m_pipeline;
+    std::unique_ptr<preview::PlaybackPipeline> m_pipeline;
     std::unique_ptr<SoundPlayer> m_sound;
     QTimer m_timer;
     bool m_playing = false;
@@ -102,11 +104,11 @@ private:
     std::chrono::steady_clock::time_point m_startedAt;
     int m_width = 0;
     int m_height = 0;
-    PreviewFrame m_shown;
+    preview::PreviewFrame m_shown;
     bool m_shownAny = false;
     int m_framesShown = 0;
     int m_framesDropped = 0;
     double m_largestGap = 0.0;
 };
 
-}  // namespace pm::preview
+}  // namespace pm::ui

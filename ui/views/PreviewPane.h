@@ -9,33 +9,37 @@ class QPainter;
 #include <memory>
 
 #include "app/PreferenceParticipant.h"
-#include "preview/PreviewPlayback.h"
 #include "preview/PreviewSettings.h"
 #include "preview/VideoArea.h"
 #include "render/RenderModes.h"
 #include "ui/framework/PaneView.h"
+#include "ui/views/PreviewPlayback.h"
 
 namespace pm {
 class ImageCache;
-class SceneSelection;
 class ProjectContext;
 class ProjectRenderer;
 }  // namespace pm
 
 namespace pm::preview {
-
 class StillFrame;
+}
+
+namespace pm::ui {
+
+using preview::PreviewSettings;
+using preview::VideoArea;
 
 // The "Preview" pane: the frame at the cursor of what is edited (the scene being edited, alone,
 // or the whole project), at the pane's size in device pixels, in the project's display aspect.
 // Frames are rendered on a worker of their own and shown as they are, never scaled when painted;
 // while a frame was drawn from a picture's proxy, the pane renders it again every 100 ms until the
 // full picture is in.
-class PreviewPane : public ui::PaneView, public PreferenceParticipant {
+class PreviewPane : public PaneView, public PreferenceParticipant {
     Q_OBJECT
 public:
-    PreviewPane(const QString& caption, ui::ChangeHubAdaptor& changes, PreviewPlayback::Host host,
-                QWidget* parent = nullptr);
+    // Plays the context's document with its sound, drawing from its picture cache.
+    PreviewPane(const QString& caption, ViewContext& context, QWidget* parent = nullptr);
     ~PreviewPane() override;
 
     VideoArea area() const;
@@ -56,8 +60,6 @@ public:
     // The time of the frame on screen; negative before the first.
     double shownTime() const;
     PreviewPlayback& playback() { return *m_playback; }
-    // The storyboard's selection, for the previous and next selected scene; none by default.
-    void setSceneSelection(const SceneSelection* selection) { m_selection = selection; }
 
     // The "Preview" preferences: read puts them in force, save takes them from the pane.
     void exchangePreferences(StoreKey& settings, bool save) override;
@@ -66,7 +68,7 @@ public:
 
     // Play (Space) starts and stops, Stop (Esc) stops; Begin, End, the next and previous frame,
     // scene and selected scene move the cursor (while a scene is edited, they edit that scene).
-    std::optional<ui::CommandState> commandState(int id) const override;
+    std::optional<CommandState> commandState(int id) const override;
     bool runCommand(int id) override;
 
 protected:
@@ -89,12 +91,11 @@ private:
     void goToSelected(bool next);
     void retry();
 
-    ProjectContext& m_context;
+    ProjectContext& m_project;
     ImageCache* m_cache;
-    const SceneSelection* m_selection = nullptr;
     std::unique_ptr<ProjectRenderer> m_renderer;
     std::unique_ptr<PreviewPlayback> m_playback;
-    std::unique_ptr<StillFrame> m_still;
+    std::unique_ptr<preview::StillFrame> m_still;
     QTimer m_retry;
     // A refresh the worker could not take yet.
     bool m_pending = false;
@@ -111,4 +112,4 @@ private:
     std::atomic<int> m_sceneId{-1};
 };
 
-}  // namespace pm::preview
+}  // namespace pm::ui

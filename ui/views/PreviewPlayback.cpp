@@ -1,4 +1,4 @@
-#include "preview/PreviewPlayback.h"
+#include "ui/views/PreviewPlayback.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,14 @@
 #include "audio/SoundTrack.h"
 #include "core/ProjectContext.h"
 #include "core/TickTime.h"
-#include "preview/AlphaDisplay.h"
 #include "preview/PlaybackPipeline.h"
+#include "preview/PreviewRender.h"
 #include "render/ProjectRenderer.h"
-#include "render/RenderEntry.h"
 
-namespace pm::preview {
+namespace pm::ui {
+
+using preview::PlaybackPipeline;
+using preview::PreviewFrame;
 
 namespace {
 
@@ -96,12 +98,8 @@ bool PreviewPlayback::play(int width, int height) {
             frame.pixels.resize(static_cast<std::size_t>(pitch) * m_height);
             const ImageBuffer target = ImageBuffer::wrap(PixelFormat::Bgra32, m_width, m_height,
                                                          pitch, frame.pixels.data());
-            const RenderQuality quality = renderAt(*m_renderer, m_host.cache, time, target,
-                                                   FieldMode::Frame, 1.0f, PictureAccess::AsLoaded);
-            if (m_alphaDisplay) {
-                showAlphaOverCheckerboard(frame.pixels.data(), m_width, m_height, pitch);
-            }
-            return static_cast<int>(quality);
+            return static_cast<int>(preview::renderPreviewFrame(*m_renderer, m_host.cache, time,
+                                                                target, m_alphaDisplay));
         });
     m_start = m_pipeline->start(m_host.context.project().current().cursor());
     if (!m_pipeline->calibrate()) {
@@ -190,4 +188,4 @@ void PreviewPlayback::stop() {
     }
 }
 
-}  // namespace pm::preview
+}  // namespace pm::ui

@@ -11,13 +11,33 @@
 #include "core/ProjectContext.h"
 #include "core/TickTime.h"
 #include "document/ProjectDocument.h"
-#include "preview/PreviewPane.h"
 #include "render/Renderer.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
+#include "ui/framework/ViewContext.h"
+#include "ui/views/PreviewPane.h"
 
-namespace pm::preview {
+namespace pm::ui {
 namespace {
+
+using preview::VideoArea;
+
+// What a pane gets from the program: the selection, the adaptor and the context over a document;
+// the states the pane sets are noted.
+struct Views {
+    SceneSelection selection;
+    ChangeHubAdaptor changes;
+    std::vector<int> states;
+    ViewContext context;
+    explicit Views(ProjectDocument& document)
+        : changes(document.context(), &selection),
+          context{.document = document,
+                  .selection = selection,
+                  .changes = changes,
+                  .setAppState = [this](AppState state) {
+                      states.push_back(static_cast<int>(state));
+                  }} {}
+};
 
 TEST(VideoArea, KeepsTheDisplayAspectCentredInThePane) {
     const struct {
@@ -68,8 +88,8 @@ bool waitFor(const std::function<bool()>& done) {
 TEST(PreviewPane, ShowsTheFrameAtTheCursorAndFollowsChanges) {
     ProjectDocument document;
     ProjectContext& context = document.context();
-    ui::ChangeHubAdaptor changes(context);
-    PreviewPane pane("Preview", changes, PreviewPlayback::Host{context, nullptr, nullptr, {}});
+    Views views(document);
+    PreviewPane pane("Preview", views.context);
     pane.resize(400, 200);
     pane.show();
     ASSERT_TRUE(waitFor([&] { return pane.shownTime() >= 0.0; }));
@@ -110,8 +130,8 @@ TEST(PreviewPane, TheQualityDotIsAmberWhileAPictureShowsFromItsProxy) {
         ASSERT_TRUE(project.deleteScene(0, true));
     }
     ASSERT_GE(project.insertSceneAt(0, file.toStdString(), 2 * kTicksPerSecond), 0);
-    ui::ChangeHubAdaptor changes(context);
-    PreviewPane pane("Preview", changes, PreviewPlayback::Host{context, nullptr, nullptr, {}});
+    Views views(document);
+    PreviewPane pane("Preview", views.context);
     pane.resize(400, 300);
     pane.show();
     const auto dotIs = [&](RenderQuality quality) {
@@ -139,8 +159,8 @@ TEST(PreviewPane, OverscanAndTitleSafeGuides) {
     }
     context.project().setBackgroundColour({0, 0, 200, 255},
                                           context.project().backgroundColourKind());
-    ui::ChangeHubAdaptor changes(context);
-    PreviewPane pane("Preview", changes, PreviewPlayback::Host{context, nullptr, nullptr, {}});
+    Views views(document);
+    PreviewPane pane("Preview", views.context);
     pane.resize(400, 300);
     pane.show();
     const QColor blue(0, 0, 200);
@@ -185,8 +205,8 @@ TEST(PreviewPane, ShowPreviewWithAlphaDrawsTheCheckerboardAndFlattensAgainWhenOf
     }
     // A fully transparent background: only the checkerboard shows through it.
     context.project().setBackgroundColour({0, 0, 200, 0}, context.project().backgroundColourKind());
-    ui::ChangeHubAdaptor changes(context);
-    PreviewPane pane("Preview", changes, PreviewPlayback::Host{context, nullptr, nullptr, {}});
+    Views views(document);
+    PreviewPane pane("Preview", views.context);
     pane.resize(320, 240);
     pane.show();
     const VideoArea a = pane.area();
@@ -213,7 +233,10 @@ TEST(PreviewPane, ShowPreviewWithAlphaDrawsTheCheckerboardAndFlattensAgainWhenOf
 struct Show {
     ProjectDocument document;
     ProjectContext& context = document.context();
-    std::vector<int> states;
+    Views views{document};
+
+    // Playing without sound.
+    PreviewPlayback::Host host() { return {context, nullptr, nullptr, views.context.setAppState}; }
 
     explicit Show(double seconds) {
         Project& project = context.project();
@@ -222,18 +245,13 @@ struct Show {
         }
         project.insertSceneAt(0, "", static_cast<TickTime>(seconds * kTicksPerSecond));
     }
-    PreviewPlayback::Host host() {
-        return {context, nullptr, nullptr,
-                [this](AppState state) { states.push_back(static_cast<int>(state)); }};
-    }
 };
 
 TEST(PreviewPane, NavigationMovesTheCursorBySceneAndFrame) {
     Show show(2.0);
     Project& project = show.context.project();
     project.insertSceneAt(project.projectLength(), "", 2 * kTicksPerSecond);
-    ui::ChangeHubAdaptor changes(show.context);
-    PreviewPane pane("Preview", changes, show.host());
+    PreviewPane pane("Preview", show.views.context);
     const double secondStart =
         static_cast<double>(project.startAt(1)) / static_cast<double>(project.projectLength());
     ASSERT_TRUE(pane.runCommand(ui::cmd::kNextScene));
@@ -255,12 +273,11 @@ TEST(PreviewPane, PreviousAndNextSelectedSceneSkipTheOthers) {
     for (int i = 0; i < 3; ++i) {
         project.insertSceneAt(project.projectLength(), "", kTicksPerSecond);
     }
-    ui::ChangeHubAdaptor changes(show.context);
-    PreviewPane pane("Preview", changes, show.host());
-    EXPECT_FALSE(pane.commandState(ui::cmd::kNextSelected)->enabled);  // no storyboard
-    SceneSelection selection;
+    PreviewPane pane("Preview", show.views.context);
+    EXPECT_FALSE(
+        pane.commandState(ui::cmd::kNextSelected)->enabled);  // the selection knows no scene
+    SceneSelection& selection = show.views.selection;
     selection.reset({project.idAt(0), project.idAt(1), project.idAt(2), project.idAt(3)});
-    pane.setSceneSelection(&selection);
     EXPECT_FALSE(pane.commandState(ui::cmd::kNextSelected)->enabled);  // nothing selected
     selection.set(1, true);
     selection.set(3, true);
@@ -315,8 +332,7 @@ TEST(PreviewPane, AnEditedSceneIsNavigatedAndPlayedOnItsOwnTimes) {
     Project& project = show.context.project();
     project.insertSceneAt(project.projectLength(), "", kTicksPerSecond / 2);
     ASSERT_EQ(project.sceneCount(), 2);
-    ui::ChangeHubAdaptor changes(show.context);
-    PreviewPane pane("Preview", changes, show.host());
+    PreviewPane pane("Preview", show.views.context);
     project.setCursor(0.25f);
     project.selectScene(project.idAt(1));
     ASSERT_TRUE(pane.runCommand(ui::cmd::kNextFrame));
@@ -344,8 +360,8 @@ TEST(PreviewPane, AnEditedSceneIsNavigatedAndPlayedOnItsOwnTimes) {
 TEST(PreviewPane, WithoutUpdateGuiTheViewsCatchUpWhenPlaybackEnds) {
     Show show(2.0);
     Project& project = show.context.project();
-    ui::ChangeHubAdaptor changes(show.context);
-    PreviewPane pane("Preview", changes, show.host());
+    ui::ChangeHubAdaptor& changes = show.views.changes;
+    PreviewPane pane("Preview", show.views.context);
     std::vector<float> followed;
     QObject::connect(&changes, &ui::ChangeHubAdaptor::viewCursorMoved,
                      [&](float time) { followed.push_back(time); });
@@ -378,7 +394,7 @@ TEST(PreviewPlayback, PlaysToTheEndAndLeavesTheCursorThere) {
     ASSERT_TRUE(waitFor([&] { return stopped; }));
     EXPECT_GT(playback.framesShown(), 5);
     EXPECT_EQ(show.context.project().current().cursor(), 1.0f);
-    EXPECT_EQ(show.states, (std::vector<int>{2, 0}));  // playing, then idle
+    EXPECT_EQ(show.views.states, (std::vector<int>{2, 0}));  // playing, then idle
 }
 
 TEST(PreviewPlayback, ContinuousPlaybackStartsOverAndStopKeepsTheLastFrame) {
@@ -409,4 +425,4 @@ TEST(PreviewPlayback, ContinuousPlaybackStartsOverAndStopKeepsTheLastFrame) {
 }
 
 }  // namespace
-}  // namespace pm::preview
+}  // namespace pm::ui

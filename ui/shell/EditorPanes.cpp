@@ -1,0 +1,59 @@
+// Which view lives in which pane of the main window. A new view gets its row here (or joins the
+// Project pane beside the storyboard) and nothing else in the window changes: the window makes
+// each pane's view with the shared ViewContext, docks it, offers it commands, and keeps its
+// preferences in the slot given.
+#include "ui/shell/EditorPanes.h"
+
+#include <QObject>
+
+#include "ui/framework/CommandIds.h"
+#include "ui/views/PreviewPane.h"
+#include "ui/views/ProjectPane.h"
+#include "ui/views/StoryboardView.h"
+
+namespace pm::ui {
+
+namespace {
+
+// The storyboard, and the timeline beside it once it is built.
+PaneView* makeProjectPane(const QString& caption, ViewContext& context, QWidget* parent) {
+    auto* pane = new ProjectPane(caption, context, parent);
+    pane->addView(new StoryboardView(caption, context, pane));
+    return pane;
+}
+
+PaneView* makePreview(const QString& caption, ViewContext& context, QWidget* parent) {
+    return new PreviewPane(caption, context, parent);
+}
+
+}  // namespace
+
+const PaneCatalogue& editorPanes() {
+    static const PaneCatalogue catalogue{
+        .panes =
+            {
+                {cmd::kPaneProject, "BarProject", QT_TR_NOOP("Project"),
+                 Qt::BottomDockWidgetArea, PreferenceSlot::ProjectBar, makeProjectPane, ""},
+                {cmd::kShowPreview, "BarPreview", QT_TR_NOOP("Preview"), Qt::RightDockWidgetArea,
+                 PreferenceSlot::PreviewBar, makePreview, ""},
+                {cmd::kShowConfig, "BarConfig", QT_TR_NOOP("Configuration"),
+                 Qt::RightDockWidgetArea, PreferenceSlot::ConfigBar, {},
+                 QT_TR_NOOP("The values of the edited scene's motion, to type in, will be here.")},
+                {cmd::kShowSpline, "BarSpline", QT_TR_NOOP("Spline Configuration"),
+                 Qt::BottomDockWidgetArea, PreferenceSlot::SplineBar, {},
+                 QT_TR_NOOP("The curves between the edited scene's keyframes will be shaped "
+                            "here.")},
+                {cmd::kShowInfo, "BarInfo", QT_TR_NOOP("Info"), Qt::LeftDockWidgetArea,
+                 PreferenceSlot::InfoBar, {},
+                 QT_TR_NOOP("Facts about the project, the scene and its picture will be listed "
+                            "here.")},
+            },
+        .central = {0, "ViewMain", "", Qt::NoDockWidgetArea, std::nullopt, {},
+                    QT_TR_NOOP("The picture of the scene you edit, with the camera's frame to "
+                               "move, will be here; the library of motion templates while you "
+                               "edit the whole project.")},
+    };
+    return catalogue;
+}
+
+}  // namespace pm::ui
