@@ -34,7 +34,6 @@ inline constexpr int kAddTimeFirst = 32380;  // to 32386
 inline constexpr int kAddCustomTime = 32379;
 inline constexpr int kPreferences = 32420;
 inline constexpr int kRestoreDefaults = 32423;
-inline constexpr int kEditSceneItem = 32503;
 inline constexpr int kInsertScene = 32508;
 inline constexpr int kDeleteScene = 32509;
 // The storyboard's own commands.

@@ -9,6 +9,91 @@ namespace pm::ui {
 
 namespace {
 
+Command& entry(std::vector<Command>& table, int id) {
+    return *std::find_if(table.begin(), table.end(), [id](const Command& c) { return c.id == id; });
+}
+
+// Where each command's keys work, which show a check mark, and the pictures of those that go on
+// toolbars and buttons.
+void describe(std::vector<Command>& t) {
+    using namespace cmd;
+    for (const int id :
+         {kInsertScene, kDeleteScene, kChangeSceneImage, kChangeSceneLength, kChangeOverlapLength,
+          kSelectAllScenes, kClearSceneSelection, kInvertSceneSelection, kCycleThumbnailSize,
+          kCycleDisplayInfo, kScrollToPreviewed}) {
+        entry(t, id).scope = CommandScope::Storyboard;
+    }
+    for (const int id : {kTimelineCentre, kTimelineFit, kTimelineZoomIn, kTimelineZoomOut}) {
+        entry(t, id).scope = CommandScope::Timeline;
+    }
+    for (const int id :
+         {kEnableGuide, kEditProject, kEditScene, kProjectTime, kSceneTime, kPaneProject,
+          kShowPreview, kShowConfig, kShowInfo, kShowSpline, kShowMainBar, kShowNavigationBar,
+          kShowToolsBar, kShowPreviewBar, kShowModeBar, kShowStatusBar}) {
+        entry(t, id).checkable = true;
+    }
+    for (int i = 0; i < 6; ++i) {
+        entry(t, kPreviewOptionFirst + i).checkable = true;
+    }
+    for (int i = 0; i < 7; ++i) {
+        entry(t, kToolFirst + i).checkable = true;
+    }
+    const std::pair<int, const char*> icons[] = {
+        {kNew, "new-project"},
+        {kOpen, "open-project"},
+        {kSave, "save-project"},
+        {kUndo, "undo"},
+        {kRedo, "redo"},
+        {kBegin, "begin"},
+        {kEnd, "end"},
+        {kPlay, "play"},
+        {kStop, "stop"},
+        {kPreviousScene, "previous-scene"},
+        {kNextScene, "next-scene"},
+        {kPreviousFrame, "previous-frame"},
+        {kNextFrame, "next-frame"},
+        {kEditProject, "edit-project"},
+        {kEditScene, "edit-scene"},
+        {kPreviewOptionFirst, "display-overscan"},
+        {kPreviewOptionFirst + 1, "mask-overscan"},
+        {kPreviewOptionFirst + 2, "crop-overscan"},
+        {kPreviewOptionFirst + 3, "title-safe"},
+        {kPreviewOptionFirst + 4, "alpha"},
+        {kPreviewOptionFirst + 5, "scrub-audio-off"},
+        {kToolFirst, "tool-pan"},
+        {kToolFirst + 1, "tool-magnifier"},
+        {kToolFirst + 2, "tool-scale-move"},
+        {kToolFirst + 3, "tool-rotate-move"},
+        {kToolFirst + 4, "tool-camera"},
+        {kToolFirst + 5, "tool-path"},
+        {kToolFirst + 6, "tool-anchor"},
+        {kInsertScene, "insert-scene"},
+        {kDeleteScene, "delete-scenes"},
+        {kSelectAllScenes, "select-all"},
+        {kClearSceneSelection, "clear-selection"},
+        {kInvertSceneSelection, "invert-selection"},
+        {kCycleThumbnailSize, "thumbnail-size"},
+        {kCycleDisplayInfo, "display-info"},
+        {kScrollToPreviewed, "scroll-to-previewed"},
+        {kZoomIn, "zoom-in"},
+        {kZoomOut, "zoom-out"},
+        {kFitToWindow, "fit-window"},
+        {kActualPixels, "actual-pixels"},
+        {kCentre, "centre"},
+        {kAddKeysFirst, "add-keyframe"},
+        {kAddMarker, "add-marker"},
+        {kRenderVideo, "render-video"},
+        {kPreferences, "preferences"},
+        {kProjectSettings, "project-settings"},
+        {kLoadImage, "load-image"},
+        {kLoadAudio, "load-audio"},
+        {kLoadTemplate, "template"},
+    };
+    for (const auto& [id, icon] : icons) {
+        entry(t, id).icon = icon;
+    }
+}
+
 std::vector<Command> makeTable() {
     using namespace cmd;
     std::vector<Command> t = {
@@ -35,9 +120,35 @@ std::vector<Command> makeTable() {
         {kCut, "Cu&t", {"Ctrl+X"}, "Cuts the selection"},
         {kCopy, "&Copy", {"Ctrl+C"}, "Copies the selection"},
         {kPaste, "&Paste", {"Ctrl+V"}, "Pastes"},
-        {kInsertScene, "&Insert Scene", {"Ins"}, "Inserts a scene"},
-        {kDeleteScene, "&Delete Scene", {"Del"}, "Deletes the selected scenes"},
-        {kEditSceneItem, "&Edit Scene", {}, "Edits the selected scene"},
+        {kInsertScene,
+         "&Insert Scene...",
+         {"Ins"},
+         "Inserts pictures as scenes after the current one"},
+        {kDeleteScene, "&Delete Scenes", {"Del"}, "Deletes the selected scenes"},
+        {kChangeSceneImage, "Change &Image...", {}, "Gives the current scene another picture"},
+        {kChangeSceneLength, "Change &Length...", {}, "Changes the length of the selected scenes"},
+        {kChangeOverlapLength,
+         "Change Transition &Length...",
+         {},
+         "Changes the length of the transitions after the selected scenes"},
+        {kSelectAllScenes, "Select &All", {"Ctrl+A"}, "Selects every scene"},
+        {kClearSceneSelection, "&Clear Selection", {"Ctrl+D"}, "Selects no scene"},
+        {kInvertSceneSelection,
+         "In&vert Selection",
+         {"Ctrl+I"},
+         "Selects the scenes not selected, and no other"},
+        {kCycleThumbnailSize,
+         "Thumbnail &Size",
+         {},
+         "Shows the thumbnails at the next size: 128, 96, 64 or 48 pixels"},
+        {kCycleDisplayInfo,
+         "&Text Under Thumbnails",
+         {},
+         "Shows the next text under the thumbnails: none, length, start or number"},
+        {kScrollToPreviewed,
+         "Scroll to &Previewed Scene",
+         {"Ctrl+R"},
+         "Scrolls the storyboard to the scene the preview shows"},
         {kSceneWizard, "Scene &Wizard...", {"Ctrl+W"}, "Gives the selected scenes a motion"},
         {kAddSceneWizard, "&Add Scene Wizard...", {}, "Adds scenes step by step"},
         {kPreferences, "Pre&ferences...", {}, "Changes the program's settings"},
@@ -46,8 +157,8 @@ std::vector<Command> makeTable() {
         {kStop, "&Stop", {"Esc"}, "Stops playback"},
         {kBegin, "&Begin", {"Home"}, "Moves the cursor to the start"},
         {kEnd, "&End", {"End"}, "Moves the cursor to the end"},
-        {kNextFrame, "Next &Frame", {}, "Moves the cursor one frame on"},
-        {kPreviousFrame, "Pre&vious Frame", {}, "Moves the cursor one frame back"},
+        {kNextFrame, "Next &Frame", {"Right"}, "Moves the cursor one frame on"},
+        {kPreviousFrame, "Pre&vious Frame", {"Left"}, "Moves the cursor one frame back"},
         {kPreviousScene, "Previous S&cene", {"PgUp"}, "Goes to the previous scene"},
         {kNextScene, "&Next Scene", {"PgDown"}, "Goes to the next scene"},
         {kPreviousSelected,
@@ -120,13 +231,16 @@ std::vector<Command> makeTable() {
             {kEditProject, "Edit &Project", {"Backspace"}, "Edits the whole project"},
             {kEditScene,
              "Edit &Scene",
-             {"Return", "Shift+Return"},
+             {"Return", "Enter", "Shift+Return", "Shift+Enter"},
              "Edits the scene at the cursor"},
             {kProjectTime, "Pro&ject Time", {"Ctrl+Shift+G"}, "Shows times in the project"},
             {kSceneTime, "Sce&ne Time", {"Ctrl+Shift+L"}, "Shows times in the current scene"},
             {kZoomIn, "Zoom &In", {"Num++", "="}, "Enlarges the workspace"},
             {kZoomOut, "Zoom &Out", {"Num+-", "-"}, "Reduces the workspace"},
-            {kFitToWindow, "&Fit to Window", {"Ctrl+Return"}, "Fits the workspace to the window"},
+            {kFitToWindow,
+             "&Fit to Window",
+             {"Ctrl+Return", "Ctrl+Enter"},
+             "Fits the workspace to the window"},
             {kActualPixels, "&Actual Pixel (1:1)", {"Ctrl+0"}, "Shows the picture pixel for pixel"},
             {kCentre, "&Center around Position", {"Ctrl+M"}, "Centres the workspace"},
             {kTimelineCentre, "Center Timeline around Cursor", {"Ctrl+R"}, "Centres the timeline"},
@@ -136,6 +250,7 @@ std::vector<Command> makeTable() {
             {kLayoutDefault, "&Default", {}, "Loads the factory layout"},
             {kLayoutAdd, "&Add to Layouts...", {}, "Keeps the layout of the windows under a name"},
             {kLayoutDelete, "D&elete Layout...", {}, "Deletes a layout"},
+            {kPaneProject, "P&roject", {}, "Shows or hides the storyboard"},
             {kShowPreview, "&Preview", {"F9"}, "Shows or hides the preview"},
             {kShowConfig, "&Configuration", {"F10"}, "Shows or hides the configuration"},
             {kShowInfo, "&Info", {"F11"}, "Shows or hides the info bar"},
@@ -156,6 +271,7 @@ std::vector<Command> makeTable() {
             {kResetMessages, "Reset &Messages", {}, "Asks again what you told it not to ask"},
             {kAbout, "&About Pictomove...", {}, "Shows the program's version"},
         });
+    describe(t);
     return t;
 }
 
@@ -205,8 +321,9 @@ const std::vector<Menu>& mainMenu() {
           kProjectSettings, 0, kLoadTemplate, kSaveTemplate, 0, kRenderVideo, 0, kRecentFirst, 0,
           kExit}},
         {"&Edit",
-         {kUndo, kRedo, 0, kCut, kCopy, kPaste, 0, kInsertScene, kDeleteScene, kEditSceneItem, 0,
-          kSceneWizard, kAddSceneWizard, 0, kPreferences, kRestoreDefaults}},
+         {kUndo, kRedo, 0, kCut, kCopy, kPaste, 0, kInsertScene, kDeleteScene, kChangeSceneImage,
+          kChangeSceneLength, kChangeOverlapLength, 0, kSceneWizard, kAddSceneWizard, 0,
+          kPreferences, kRestoreDefaults}},
         {"&Navigate",
          {kPlay,
           kStop,
@@ -287,9 +404,9 @@ const std::vector<Menu>& mainMenu() {
           kPreviewOptionFirst + 4,
           kPreviewOptionFirst + 5}},
         {"&Window",
-         {kLayoutDefault, kLayoutAdd, kLayoutDelete, 0, kShowPreview, kShowConfig, kShowInfo,
-          kShowSpline, 0, kShowMainBar, kShowNavigationBar, kShowToolsBar, kShowPreviewBar,
-          kShowModeBar, kShowStatusBar}},
+         {kLayoutDefault, kLayoutAdd, kLayoutDelete, 0, kPaneProject, kShowPreview, kShowConfig,
+          kShowInfo, kShowSpline, 0, kShowMainBar, kShowNavigationBar, kShowToolsBar,
+          kShowPreviewBar, kShowModeBar, kShowStatusBar}},
         {"&Help",
          {kHelpContents, kHelpIndex, 0, kEnableGuide, kResetGuide, kResetMessages, 0, kAbout}},
     };

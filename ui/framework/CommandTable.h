@@ -5,14 +5,23 @@
 
 namespace pm::ui {
 
+// Where a command's keys work: anywhere in the main window, or only while the view that owns
+// them has the focus (the storyboard's Delete deletes scenes, the timeline's will delete keys).
+// Its menu item works from anywhere, through the router.
+enum class CommandScope { Window, Storyboard, Timeline, Workspace, Spline, Library };
+
 // One command of the editor: its id, its menu text ("&" before the mnemonic), the keys bound to
-// it (Qt's portable key names, "Num+" for the numeric keypad) and the status-bar prompt, whose
-// tooltip is the menu text without the mnemonic and the dots.
+// it (Qt's portable key names, "Num+" for the numeric keypad), the status-bar prompt (whose
+// tooltip is the menu text without the mnemonic and the dots), where its keys work, whether it
+// shows a check mark, and its picture on toolbars and buttons (an icon's name, none for text).
 struct Command {
     int id = 0;
     std::string text;
     std::vector<std::string> keys;
     std::string prompt;
+    CommandScope scope = CommandScope::Window;
+    bool checkable = false;
+    std::string icon;
 };
 
 // Every command the menus, keys and toolbars carry, in menu order. Commands whose work is not

@@ -1,7 +1,10 @@
 #include "ui/framework/PaneView.h"
 
+#include <QAction>
 #include <QPainter>
 #include <utility>
+
+#include "ui/framework/CommandActions.h"
 
 namespace pm::ui {
 
@@ -23,6 +26,52 @@ std::optional<CommandState> PaneView::commandState(int /*id*/) const {
 
 bool PaneView::runCommand(int /*id*/) {
     return false;
+}
+
+QAction* PaneView::commandAction(int id) {
+    if (m_context.action) {
+        if (QAction* windows = m_context.action(id)) {
+            return windows;
+        }
+    }
+    if (const auto it = m_ownActions.find(id); it != m_ownActions.end()) {
+        return it->second;
+    }
+    const Command* command = findCommand(id);
+    if (command == nullptr) {
+        return nullptr;
+    }
+    QAction* own = makeCommandAction(*command, this);
+    connect(own, &QAction::triggered, this, [this, id] {
+        if (const auto state = commandState(id); state && state->enabled) {
+            runCommand(id);
+        }
+        refreshCommandActions();
+    });
+    m_ownActions.emplace(id, own);
+    return own;
+}
+
+void PaneView::refreshCommandActions() {
+    for (const auto& [id, own] : m_ownActions) {
+        const auto state = commandState(id);
+        own->setEnabled(state && state->enabled);
+        if (own->isCheckable()) {
+            own->setChecked(state && state->checked);
+        }
+    }
+}
+
+void PaneView::bindScopedKeys() {
+    const CommandScope scope = commandScope();
+    if (scope == CommandScope::Window) {
+        return;
+    }
+    for (const Command& command : commandTable()) {
+        if (command.scope == scope && !command.keys.empty()) {
+            addAction(commandAction(command.id));
+        }
+    }
 }
 
 void PaneView::paintEvent(QPaintEvent* /*event*/) {

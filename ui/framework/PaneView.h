@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QWidget>
+#include <map>
 
 #include "ui/framework/CommandRouter.h"
+#include "ui/framework/CommandTable.h"
 #include "ui/framework/ViewContext.h"
 
 namespace pm::ui {
@@ -29,13 +31,26 @@ public:
     std::optional<CommandState> commandState(int id) const override;
     bool runCommand(int id) override;
 
+    // Where this view's own keys work; Window for a view that has none.
+    virtual CommandScope commandScope() const { return CommandScope::Window; }
+    // The action of a command, for this view's menus and buttons: the window's, so that its text,
+    // keys, picture and state are the window's too; without a window (a view on its own) one of
+    // the view's own that runs the command here.
+    QAction* commandAction(int id);
+    // The view's own actions take their enabled and checked states from commandState() (the
+    // window's are kept by the window).
+    void refreshCommandActions();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Makes the keys of the commands in commandScope() work while the focus is in this view.
+    void bindScopedKeys();
 
 private:
     QString m_caption;
     QString m_placeholder;
     ViewContext& m_context;
+    std::map<int, QAction*> m_ownActions;
 };
 
 }  // namespace pm::ui

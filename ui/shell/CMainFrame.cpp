@@ -15,6 +15,7 @@
 #include "core/ProjectContext.h"
 #include "store/StoreKey.h"
 #include "ui/framework/ChangeHubAdaptor.h"
+#include "ui/framework/CommandActions.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/CommandTable.h"
 #include "ui/framework/MessageBox.h"
@@ -33,13 +34,6 @@ namespace {
 constexpr int kSceneEditingGuide = 503;
 constexpr int kPaneGuide = 506;
 constexpr int kProjectEditingGuide = 504;
-
-// Commands that show a check mark while their setting is on.
-bool isToggle(int id) {
-    using namespace cmd;
-    return id == kEnableGuide || id == kEditProject || id == kEditScene || id == kProjectTime ||
-           id == kSceneTime || (id >= kPreviewOptionFirst && id <= kPreviewOptionFirst + 5);
-}
 
 }  // namespace
 
@@ -105,23 +99,17 @@ QAction* CMainFrame::action(int id) const {
 
 void CMainFrame::createActions() {
     for (const Command& command : commandTable()) {
-        auto* a = new QAction(QString::fromStdString(command.text), this);
-        QList<QKeySequence> keys;
-        for (const std::string& key : command.keys) {
-            keys.append(QKeySequence(QString::fromStdString(key)));
-        }
-        a->setShortcuts(keys);
-        a->setStatusTip(QString::fromStdString(command.prompt));
-        a->setToolTip(QString::fromStdString(plainText(command)));
-        // Toolbar buttons show the short name, without the mnemonic, dots or key label.
-        a->setIconText(QString::fromStdString(plainText(command)).replace('&', "&&"));
-        a->setData(command.id);
+        QAction* a = makeCommandAction(command, this);
         const int id = command.id;
         connect(a, &QAction::triggered, this, [this, id] {
             m_router.run(id);
             refreshCommands();
         });
-        addAction(a);  // keys work whatever menu or bar shows the action
+        // Window keys work whatever menu or bar shows the action; a view's own keys work only
+        // inside that view, which takes its actions itself.
+        if (command.scope == CommandScope::Window) {
+            addAction(a);
+        }
         m_actions.emplace(id, a);
     }
 }
@@ -195,39 +183,41 @@ void CMainFrame::createViewContext() {
                 }
             },
         .action = [this](int id) { return action(id); },
-        .dialogs = {
-            .choosePictures =
-                [this, &app](const std::string& title, const std::string& current, bool several) {
-                    std::vector<std::string> files;
-                    const QString caption = QString::fromStdString(title);
-                    if (several) {
-                        for (const QString& file :
-                             chooseFilesToOpen(this, app.folders(), kPictureFiles, caption)) {
+        .dialogs =
+            {
+                .choosePictures =
+                    [this, &app](const std::string& title, const std::string& current,
+                                 bool several) {
+                        std::vector<std::string> files;
+                        const QString caption = QString::fromStdString(title);
+                        if (several) {
+                            for (const QString& file :
+                                 chooseFilesToOpen(this, app.folders(), kPictureFiles, caption)) {
+                                files.push_back(file.toStdString());
+                            }
+                        } else if (const QString file =
+                                       chooseFileToOpen(this, app.folders(), kPictureFiles, caption,
+                                                        QString::fromStdString(current));
+                                   !file.isEmpty()) {
                             files.push_back(file.toStdString());
                         }
-                    } else if (const QString file =
-                                   chooseFileToOpen(this, app.folders(), kPictureFiles, caption,
-                                                    QString::fromStdString(current));
-                               !file.isEmpty()) {
-                        files.push_back(file.toStdString());
-                    }
-                    return files;
-                },
-            .askTime =
-                [this, &app](const std::string& title, TickTime initial, TickTime minimum,
-                             TickTime maximum) {
-                    return askTime(this, app, QString::fromStdString(title), initial, minimum,
-                                   maximum);
-                },
-            .message =
-                [this](std::uint32_t word, std::uint32_t flags, const std::string& text) {
-                    const int answer = showMessage(this, m_messages, MessageWord{word}, flags,
-                                                   QString::fromStdString(text));
-                    // An answer kept anywhere can be forgotten at once.
-                    m_messagesKept = m_messages.anyKept();
-                    return answer;
-                },
-        }});
+                        return files;
+                    },
+                .askTime =
+                    [this, &app](const std::string& title, TickTime initial, TickTime minimum,
+                                 TickTime maximum) {
+                        return askTime(this, app, QString::fromStdString(title), initial, minimum,
+                                       maximum);
+                    },
+                .message =
+                    [this](std::uint32_t word, std::uint32_t flags, const std::string& text) {
+                        const int answer = showMessage(this, m_messages, MessageWord{word}, flags,
+                                                       QString::fromStdString(text));
+                        // An answer kept anywhere can be forgotten at once.
+                        m_messagesKept = m_messages.anyKept();
+                        return answer;
+                    },
+            }});
 }
 
 PaneView* CMainFrame::makePane(const PaneEntry& entry, QWidget* parent) {
@@ -430,9 +420,7 @@ void CMainFrame::refreshCommands() {
     for (const auto& [id, a] : m_actions) {
         const CommandState s = m_router.state(id);
         a->setEnabled(s.enabled);
-        const bool checkable = barOf(id) != nullptr || isToggle(id);
-        a->setCheckable(checkable);
-        if (checkable) {
+        if (a->isCheckable()) {
             a->setChecked(s.checked);
         }
     }

@@ -77,8 +77,6 @@ public:
 
 signals:
     void selectionChanged();
-    // A key for one of the pane's commands (Ctrl+A, Ctrl+D, Ctrl+I, Ctrl+R).
-    void commandRequested(int id);
     // Pictures to insert after the scene `after` (-1: first): dropped files, or none when the
     // user is to choose them (a double click on empty space).
     void insertRequested(int after, const std::vector<std::string>& files);

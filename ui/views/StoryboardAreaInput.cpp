@@ -52,26 +52,6 @@ std::optional<Key> moveKey(int key) {
     }
 }
 
-// The pane's commands on Ctrl and a letter, without Shift; 0 for any other key.
-int commandKey(int key, Qt::KeyboardModifiers modifiers) {
-    if ((modifiers & (Qt::ShiftModifier | Qt::AltModifier)) != 0 ||
-        (modifiers & Qt::ControlModifier) == 0) {
-        return 0;
-    }
-    switch (key) {
-        case Qt::Key_A:
-            return cmd::kSelectAllScenes;
-        case Qt::Key_D:
-            return cmd::kClearSceneSelection;
-        case Qt::Key_I:
-            return cmd::kInvertSceneSelection;
-        case Qt::Key_R:
-            return cmd::kScrollToPreviewed;
-        default:
-            return 0;
-    }
-}
-
 }  // namespace
 
 void StoryboardArea::resizeEvent(QResizeEvent* event) {
@@ -319,13 +299,12 @@ QString StoryboardArea::tipAt(QPoint at) const {
 }
 
 bool StoryboardArea::event(QEvent* event) {
-    // The window's shortcuts (Home, End, Ctrl+A...) give way to the storyboard's own keys.
+    // The window's shortcuts (Home, End, the arrows) give way to the storyboard's moves.
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool alt = (key->modifiers() & Qt::AltModifier) != 0;
         // While playback or an export runs, the window's keys (Home to Begin, say) work.
-        if (!m_locked &&
-            (commandKey(key->key(), key->modifiers()) != 0 || (!alt && moveKey(key->key())))) {
+        if (!m_locked && !alt && moveKey(key->key())) {
             event->accept();
             return true;
         }
@@ -335,7 +314,6 @@ bool StoryboardArea::event(QEvent* event) {
 
 namespace {
 
-// The picture files among dropped URLs (a project file dropped here still opens the project).
 // The files among dropped URLs: motion templates, or else pictures (a project file dropped here
 // still opens the project).
 struct Dropped {
@@ -434,10 +412,6 @@ void StoryboardArea::keyPressEvent(QKeyEvent* event) {
 bool StoryboardArea::handleKey(int key, Qt::KeyboardModifiers modifiers) {
     if ((modifiers & Qt::AltModifier) != 0) {
         return false;
-    }
-    if (const int id = commandKey(key, modifiers); id != 0) {
-        emit commandRequested(id);
-        return true;
     }
     const std::optional<Key> move = moveKey(key);
     if (!move) {

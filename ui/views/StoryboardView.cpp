@@ -25,39 +25,6 @@ constexpr int kStripHeight = 24;
 constexpr int kGap = 8;
 constexpr char kSection[] = "Storyboard";
 
-QString menuText(int id) {
-    switch (id) {
-        case cmd::kEditSceneItem:
-            return QObject::tr("&Edit Scene");
-        case cmd::kChangeSceneImage:
-            return QObject::tr("Change &Image...");
-        case cmd::kChangeSceneLength:
-            return QObject::tr("Change &Length...");
-        case cmd::kChangeOverlapLength:
-            return QObject::tr("Change Transition &Length...");
-        case cmd::kInsertScene:
-            return QObject::tr("&Insert Scene...");
-        case cmd::kDeleteScene:
-            return QObject::tr("&Delete Scenes");
-        case cmd::kCopy:
-            return QObject::tr("&Copy");
-        case cmd::kPaste:
-            return QObject::tr("&Paste");
-        case cmd::kSelectAllScenes:
-            return QObject::tr("Select &All");
-        case cmd::kClearSceneSelection:
-            return QObject::tr("&Clear Selection");
-        case cmd::kInvertSceneSelection:
-            return QObject::tr("In&vert Selection");
-        case cmd::kCycleThumbnailSize:
-            return QObject::tr("Thumbnail &Size");
-        case cmd::kCycleDisplayInfo:
-            return QObject::tr("&Text Under Thumbnails");
-        default:
-            return {};
-    }
-}
-
 }  // namespace
 
 StoryboardView::StoryboardView(const QString& caption, ViewContext& viewContext, QWidget* parent)
@@ -73,31 +40,23 @@ StoryboardView::StoryboardView(const QString& caption, ViewContext& viewContext,
     m_area = new StoryboardArea(viewContext, this);
     column->addWidget(m_area, 1);
 
-    const auto add = [&](int id, const QString& symbol, const QString& tip) {
-        addButton(id, symbol, tip);
-        strip->addWidget(m_buttons.at(id));
-    };
-    add(cmd::kInsertScene, "+", tr("Insert Scene (Insert)"));
-    add(cmd::kDeleteScene, QString::fromUtf8("\u2212"), tr("Delete Scenes (Delete)"));
-    strip->addSpacing(kGap);
-    add(cmd::kSelectAllScenes, QString::fromUtf8("\u25a0"), tr("Select All (Ctrl+A)"));
-    add(cmd::kClearSceneSelection, QString::fromUtf8("\u25a1"), tr("Clear Selection (Ctrl+D)"));
-    add(cmd::kInvertSceneSelection, QString::fromUtf8("\u25e9"), tr("Invert Selection (Ctrl+I)"));
-    strip->addSpacing(kGap);
-    add(cmd::kCycleThumbnailSize, QString::fromUtf8("\u229e"), tr("Cycle Thumbnail Size"));
-    add(cmd::kCycleDisplayInfo, "i", tr("Cycle Display"));
-    add(cmd::kScrollToPreviewed, QString::fromUtf8("\u25ce"),
-        tr("Scroll To Previewed Scene (Ctrl+R)"));
+    // The strip's ten slots: the buttons of the window's commands, with two gaps.
+    for (const int id :
+         {cmd::kInsertScene, cmd::kDeleteScene, 0, cmd::kSelectAllScenes, cmd::kClearSceneSelection,
+          cmd::kInvertSceneSelection, 0, cmd::kCycleThumbnailSize, cmd::kCycleDisplayInfo,
+          cmd::kScrollToPreviewed}) {
+        if (id == 0) {
+            strip->addSpacing(kGap);
+        } else {
+            addButton(id);
+            strip->addWidget(m_buttons.at(id));
+        }
+    }
     m_label = new QLabel(this);
     m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     strip->addWidget(m_label, 1);
 
     connect(m_area, &StoryboardArea::selectionChanged, this, &StoryboardView::refreshStrip);
-    connect(m_area, &StoryboardArea::commandRequested, this, [this](int id) {
-        if (const auto state = commandState(id); state && state->enabled) {
-            runCommand(id);
-        }
-    });
     connect(m_area, &StoryboardArea::insertRequested, this,
             [this](int after, const std::vector<std::string>& files) {
                 if (const auto state = commandState(cmd::kInsertScene); state && state->enabled) {
@@ -134,19 +93,19 @@ StoryboardView::StoryboardView(const QString& caption, ViewContext& viewContext,
     });
     connect(&changes, &ChangeHubAdaptor::changed, this, &StoryboardView::refreshStrip);
     setFocusProxy(m_area);
+    bindScopedKeys();
     refreshStrip();
 }
 
 StoryboardView::~StoryboardView() = default;
 
-void StoryboardView::addButton(int id, const QString& symbol, const QString& tip) {
+void StoryboardView::addButton(int id) {
     auto* button = new QToolButton(this);
-    button->setText(symbol);
-    button->setToolTip(tip);
+    button->setDefaultAction(commandAction(id));
     button->setFixedSize(kStripHeight, kStripHeight);
+    button->setIconSize(QSize(kStripHeight - 6, kStripHeight - 6));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    connect(button, &QToolButton::clicked, this, [this, id] { runCommand(id); });
     m_buttons.emplace(id, button);
 }
 
@@ -161,10 +120,7 @@ QToolButton* StoryboardView::button(int id) const {
 
 void StoryboardView::refreshStrip() {
     m_label->setText(QString::fromStdString(context().selection.label()));
-    for (const auto& [id, button] : m_buttons) {
-        const auto state = commandState(id);
-        button->setEnabled(state && state->enabled);
-    }
+    refreshCommandActions();
 }
 
 std::optional<CommandState> StoryboardView::commandState(int id) const {
@@ -178,11 +134,10 @@ std::optional<CommandState> StoryboardView::commandState(int id) const {
             return CommandState{editable, false};
         case cmd::kScrollToPreviewed:
             return CommandState{true, false};
-        case cmd::kEditSceneItem:
         case cmd::kChangeSceneImage:
-            return CommandState{
-                editable && context().selection.selectedCount() <= 1 && m_area->current().index >= 0,
-                false};
+            return CommandState{editable && context().selection.selectedCount() <= 1 &&
+                                    m_area->current().index >= 0,
+                                false};
         case cmd::kInsertScene:
         case cmd::kChangeOverlapLength:
             return CommandState{editable, false};
@@ -192,9 +147,9 @@ std::optional<CommandState> StoryboardView::commandState(int id) const {
             return CommandState{editable && !m_copied.empty(), false};
         case cmd::kChangeSceneLength:
         case cmd::kDeleteScene:
-            return CommandState{
-                editable && (context().selection.selectedCount() > 0 || m_area->current().index >= 0),
-                false};
+            return CommandState{editable && (context().selection.selectedCount() > 0 ||
+                                             m_area->current().index >= 0),
+                                false};
         default:
             return std::nullopt;
     }
@@ -220,11 +175,6 @@ bool StoryboardView::runCommand(int id) {
             break;
         case cmd::kScrollToPreviewed:
             m_area->scrollToPreviewed();
-            break;
-        case cmd::kEditSceneItem:
-            if (context().runCommand) {
-                context().runCommand(cmd::kEditScene);
-            }
             break;
         case cmd::kInsertScene: {
             const int current = m_area->current().index;
@@ -280,8 +230,8 @@ void StoryboardView::showMenu(QPoint at, int item) {
     std::vector<int> ids;
     switch (static_cast<Item>(item)) {
         case Item::Scene:
-            ids = {cmd::kEditSceneItem, cmd::kChangeSceneImage, cmd::kChangeSceneLength, 0,
-                   cmd::kInsertScene,   cmd::kDeleteScene};
+            ids = {cmd::kEditScene,   cmd::kChangeSceneImage, cmd::kChangeSceneLength, 0,
+                   cmd::kInsertScene, cmd::kDeleteScene};
             break;
         case Item::Overlap:
             ids = {cmd::kChangeOverlapLength};
@@ -298,10 +248,11 @@ void StoryboardView::showMenu(QPoint at, int item) {
             menu.addSeparator();
             continue;
         }
-        QAction* action = menu.addAction(menuText(id), this, [this, id] { runCommand(id); });
-        const auto state = commandState(id);
-        action->setEnabled(state && state->enabled);
+        if (QAction* action = commandAction(id)) {
+            menu.addAction(action);
+        }
     }
+    refreshCommandActions();
     menu.exec(at);
 }
 

@@ -35,6 +35,7 @@ public:
     // Previewed Scene always.
     std::optional<CommandState> commandState(int id) const override;
     bool runCommand(int id) override;
+    CommandScope commandScope() const override { return CommandScope::Storyboard; }
 
     // The thumbnail size, the text under the thumbnails and what new scenes get, in the
     // "Storyboard" section.
@@ -60,7 +61,7 @@ public:
     void pasteScenes();
 
 private:
-    void addButton(int id, const QString& symbol, const QString& tip);
+    void addButton(int id);
     void refreshStrip();
     int ask(std::uint32_t word, std::uint32_t flags, const std::string& text) const;
     // The selected scenes' ids, the current scene selected first when none is.
