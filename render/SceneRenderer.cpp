@@ -209,6 +209,88 @@ RenderQuality SceneRenderer::drawScene(double sceneTime, const ImageBuffer& targ
     return quality;
 }
 
+namespace {
+
+// The picture's own size, by which every level is placed: a level's sides are each rounded down
+// on their own, and placing it by its own shape moved the picture by a fraction of a pixel at
+// every change of level. Nothing when the picture has no pixels at all.
+std::optional<std::pair<double, double>> wholeSize(SceneImage& image, PictureAccess access) {
+    const LevelAccess check(image, 0, access);
+    if (!check.image().pixels) {
+        return std::nullopt;
+    }
+    return std::pair<double, double>{check.image().width, check.image().height};
+}
+
+// The level of the picture a frame draws from, and, between two levels' thresholds, the finer
+// level mixed in (a frame drawn from the proxy has nothing to mix).
+struct SourceLevels {
+    std::optional<LevelAccess> taken;
+    std::optional<LevelAccess> finerTaken;
+    ImageBuffer finer;
+    int finerWeight = 0;
+
+    SourceLevels(SceneImage& image, const Scene& scene, float scale, int level,
+                 PictureAccess access, bool blend) {
+        taken.emplace(image, level, access);
+        if (!taken->image().pixels) {
+            return;
+        }
+        finerWeight =
+            blend && taken->given() == PictureAccess::Full
+                ? static_cast<int>(std::lround(256.0 * image.finerShare(scene, scale, level)))
+                : 0;
+        if (finerWeight > 0) {
+            finerTaken.emplace(image, level - 1, access);
+            if (finerTaken->given() == PictureAccess::Full) {
+                finer = finerTaken->image();
+            }
+        }
+    }
+    const ImageBuffer& source() const { return taken->image(); }
+};
+
+}  // namespace
+
+RenderTarget SceneRenderer::frameFor(const ImageBuffer& target, float yScale) const {
+    const Project& project = m_scene.project().project();
+    RenderTarget frame;
+    frame.width = target.width;
+    frame.height = target.height;
+    frame.aspect = project.vAspRatio() > 0.0 ? project.vAspRatio() : 4.0 / 3.0;
+    frame.yScale = yScale > 0.0f ? yScale : 1.0f;
+    frame.overscanX = m_overscanX;
+    frame.overscanY = m_overscanY;
+    return frame;
+}
+
+void SceneRenderer::finishFrame(const ImageBuffer& target, const Mesh& mesh, FieldMode fields,
+                                bool pictureHasAlpha, float blur) const {
+    const double width = target.width;
+    const bool flat = flattenAlpha();
+    if (pictureHasAlpha) {
+        if (flat) {
+            flatten(target, fields);
+        }
+    } else {
+        EdgeSmoother::Options options;
+        options.fields = fields;
+        options.keepAlpha = !flat;
+        EdgeSmoother::smooth(target, mesh, width, options);
+    }
+    if (blur > 1e-6f) {
+        const double r = blurRadius(width, blur);
+        auto filter = PerfKit::createBlurFilter();
+        const ImageBuffer rows = detail::fieldRows(target, fields);
+        filter->setRadii(r, fields != FieldMode::Frame ? r / 2.0 : r);
+        if (flat) {
+            filter->applyKeepAlpha(rows, rows);
+        } else {
+            filter->apply(rows, rows);
+        }
+    }
+}
+
 RenderQuality SceneRenderer::drawBgra(double sceneTime, const ImageBuffer& target, FieldMode fields,
                                       float yScale, PictureAccess access) {
     m_filled = false;
@@ -221,65 +303,27 @@ RenderQuality SceneRenderer::drawBgra(double sceneTime, const ImageBuffer& targe
     // taken inside the gate, so a picture replaced by an edit cannot leave a frame drawn with the
     // other picture's mesh.
     const GridSize density = meshDensity(image->width(), image->height());
-    ErrorInfo& errors = m_scene.project().errors();
-    // Every level is placed by the shape of the whole picture (or of the proxy drawn instead):
-    // a level's sides are each rounded down on their own, and placing it by its own shape moved
-    // the picture by a fraction of a pixel at every change of level.
-    double W = 0.0;
-    double H = 0.0;
-    {
-        // The picture must have pixels at all.
-        LevelAccess check(*image, 0, access);
-        if (!check.image().pixels) {
-            return RenderQuality::Failed;
-        }
-        W = check.image().width;
-        H = check.image().height;
-    }
-    if (m_scene.length() == 0) {
+    const auto whole = wholeSize(*image, access);
+    if (!whole || m_scene.length() == 0) {
         return RenderQuality::Failed;
     }
     const auto time = static_cast<float>(std::clamp(sceneTime, 0.0, 1.0));
-    const double width = target.width;
     const float scale = image->neededScale(m_scene, time, true, static_cast<int>(target.width));
     const int level = image->levelForRendering(m_scene, scale, true);
     if (level > kHighestLevel) {
         return RenderQuality::Failed;
     }
-    LevelAccess taken(*image, level, access);
-    const ImageBuffer& source = taken.image();
+    const SourceLevels levels(*image, m_scene, scale, level, access, m_levelBlend);
+    const ImageBuffer& source = levels.source();
     if (!source.pixels) {
         return RenderQuality::Failed;
     }
-    // Between two levels' thresholds the finer level is mixed in; a frame drawn from the proxy
-    // has nothing to mix.
-    const int finerWeight =
-        m_levelBlend && taken.given() == PictureAccess::Full
-            ? static_cast<int>(std::lround(256.0 * image->finerShare(m_scene, scale, level)))
-            : 0;
-    std::optional<LevelAccess> finerTaken;
-    if (finerWeight > 0) {
-        finerTaken.emplace(*image, level - 1, access);
-    }
-    const ImageBuffer finer = finerTaken && finerTaken->given() == PictureAccess::Full
-                                  ? finerTaken->image()
-                                  : ImageBuffer{};
-    if (yScale <= 0.0f) {
-        yScale = 1.0f;
-    }
     const CameraValues camera = CameraValues::fromParameters(m_scene.evaluateAll(time));
-    const Project& project = m_scene.project().project();
-    RenderTarget frame;
-    frame.width = width;
-    frame.height = target.height;
-    frame.aspect = project.vAspRatio() > 0.0 ? project.vAspRatio() : 4.0 / 3.0;
-    frame.yScale = yScale;
-    frame.overscanX = m_overscanX;
-    frame.overscanY = m_overscanY;
-    if (taken.given() != PictureAccess::Full) {
-        W = source.width;
-        H = source.height;
-    }
+    const RenderTarget frame = frameFor(target, yScale);
+    // A proxy is placed by its own shape: it is all there is.
+    const bool full = levels.taken->given() == PictureAccess::Full;
+    const double W = full ? whole->first : source.width;
+    const double H = full ? whole->second : source.height;
     const PicturePlacement place =
         placePicture(camera, W, H, {frame.width, frame.width / frame.aspect});
     // A picture that is not tilted lies in one plane square to the camera.
@@ -287,36 +331,15 @@ RenderQuality SceneRenderer::drawBgra(double sceneTime, const ImageBuffer& targe
     const GridSize grid = flatPicture ? flatGridSize(place.zoom) : density;
     Mesh mesh;
     if (!placeMesh(mesh, camera, W, H, grid, frame)) {
-        errors.report(kMemoryFailed);
+        m_scene.project().errors().report(kMemoryFailed);
         return RenderQuality::Failed;
     }
     scaleToLevel(mesh, source.width / W, source.height / H);
-    if (!mapCells(mesh, source, target, fields, finer, finerWeight)) {
+    if (!mapCells(mesh, source, target, fields, levels.finer, levels.finerWeight)) {
         return RenderQuality::Failed;
     }
-    const bool flat = flattenAlpha();
-    if (image->hasAlpha()) {
-        if (flat) {
-            flatten(target, fields);
-        }
-    } else {
-        EdgeSmoother::Options options;
-        options.fields = fields;
-        options.keepAlpha = !flat;
-        EdgeSmoother::smooth(target, mesh, width, options);
-    }
-    if (camera.blur > 1e-6f) {
-        const double r = blurRadius(width, camera.blur);
-        auto filter = PerfKit::createBlurFilter();
-        const ImageBuffer rows = detail::fieldRows(target, fields);
-        filter->setRadii(r, fields != FieldMode::Frame ? r / 2.0 : r);
-        if (flat) {
-            filter->applyKeepAlpha(rows, rows);
-        } else {
-            filter->apply(rows, rows);
-        }
-    }
-    return qualityOf(taken.given());
+    finishFrame(target, mesh, fields, image->hasAlpha(), camera.blur);
+    return qualityOf(levels.taken->given());
 }
 
 bool SceneRenderer::mapCells(const Mesh& mesh, const ImageBuffer& level, const ImageBuffer& target,

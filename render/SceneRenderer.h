@@ -61,6 +61,12 @@ private:
                             float yScale, PictureAccess access);
     RenderQuality drawBgra(double sceneTime, const ImageBuffer& target, FieldMode fields,
                            float yScale, PictureAccess access);
+    // The frame the picture is placed in: the target's size, the project's display aspect, the
+    // field scale and the crop mode's overscan.
+    RenderTarget frameFor(const ImageBuffer& target, float yScale) const;
+    // After the picture is mapped: its edges smoothed (or its alpha flattened) and the blur.
+    void finishFrame(const ImageBuffer& target, const Mesh& mesh, FieldMode fields,
+                     bool pictureHasAlpha, float blur) const;
     void fillBackground(const ImageBuffer& target, FieldMode fields) const;
     void flatten(const ImageBuffer& target, FieldMode fields) const;
     // `finer`, when it has pixels, is mixed in by `finerWeight` 256ths.
