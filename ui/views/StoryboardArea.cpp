@@ -5,7 +5,6 @@
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QStyle>
-#include <unordered_set>
 
 #include "app/SceneEdits.h"
 #include "app/SceneSelection.h"
@@ -13,7 +12,6 @@
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
 #include "document/ProjectDocument.h"
-#include "render/SceneImage.h"
 
 namespace pm::ui {
 
@@ -140,33 +138,7 @@ void StoryboardArea::relayout() {
 }
 
 void StoryboardArea::refreshThumbnails() {
-    const Project& project = m_context.document.context().project();
-    std::unordered_set<int> present;
-    for (int i = 0; i < project.sceneCount(); ++i) {
-        const Scene* scene = project.sceneAt(i);
-        const auto* picture =
-            scene != nullptr ? dynamic_cast<const SceneImage*>(&scene->picture()) : nullptr;
-        if (picture == nullptr) {
-            continue;
-        }
-        const int id = project.idAt(i);
-        present.insert(id);
-        const ImageBuffer proxy = picture->proxy();
-        const StoryboardLayout::Rect r = m_layout.thumbnailRect(i, static_cast<int>(proxy.width),
-                                                                static_cast<int>(proxy.height));
-        Thumbnail& t = m_thumbnails[id];
-        if (t.source == proxy.pixels && t.width == r.width && t.height == r.height) {
-            continue;
-        }
-        t = Thumbnail{QImage(), proxy.pixels, r.width, r.height};
-        if (proxy.pixels == nullptr || proxy.format != PixelFormat::Bgra32 || proxy.pitch <= 0) {
-            continue;
-        }
-        const QImage rows(proxy.pixels, static_cast<int>(proxy.width),
-                          static_cast<int>(proxy.height), proxy.pitch, QImage::Format_RGB32);
-        t.image = rows.scaled(r.width, r.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    std::erase_if(m_thumbnails, [&](const auto& entry) { return !present.count(entry.first); });
+    m_thumbnails.refresh(m_context.document.context().project(), m_layout);
     viewport()->update();
 }
 
@@ -247,14 +219,12 @@ void StoryboardArea::paintCell(QPainter& painter, int index) const {
     const bool selected = m_context.selection.isSelected(index);
     painter.fillRect(cell, colours.color(selected ? QPalette::Highlight : QPalette::Button));
     const int id = m_context.document.context().project().idAt(index);
-    if (const auto it = m_thumbnails.find(id); it != m_thumbnails.end()) {
-        const StoryboardLayout::Rect r =
-            m_layout.thumbnailRect(index, it->second.width, it->second.height);
-        const QRect place = rectOf(r, offset);
-        if (it->second.image.isNull()) {
+    if (const ThumbnailCache::Thumbnail* t = m_thumbnails.find(id)) {
+        const QRect place = rectOf(m_layout.thumbnailRect(index, t->width, t->height), offset);
+        if (t->image.isNull()) {
             painter.fillRect(place, colours.color(QPalette::Mid));
         } else {
-            painter.drawImage(place.topLeft(), it->second.image);
+            painter.drawImage(place.topLeft(), t->image);
         }
     }
     if (index == m_previewed) {
@@ -266,7 +236,9 @@ void StoryboardArea::paintCell(QPainter& painter, int index) const {
         const Project& project = m_context.document.context().project();
         const QRect band = rectOf(m_layout.infoRect(index), offset);
         painter.setPen(colours.color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
-        const auto time = [this](TickTime t) { return QString::fromStdString(m_context.timeText(t)); };
+        const auto time = [this](TickTime t) {
+            return QString::fromStdString(m_context.timeText(t));
+        };
         if (m_info == kInfoLength) {
             painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, time(project.lengthOf(id)));
         } else if (m_info == kInfoStart) {

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "ui/framework/ViewContext.h"
+#include "ui/views/StoryboardGesture.h"
 #include "ui/views/StoryboardItems.h"
 #include "ui/views/StoryboardLayout.h"
 #include "ui/views/StoryboardSelectionRules.h"
+#include "ui/views/ThumbnailCache.h"
 
 class QMimeData;
 class QRubberBand;
@@ -118,12 +120,6 @@ private:
     void paintCell(class QPainter& painter, int index) const;
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
-    struct Thumbnail {
-        QImage image;
-        const void* source = nullptr;
-        int width = 0, height = 0;
-    };
-
     ViewContext& m_context;
     StoryboardSelectionRules m_rules;
     StoryboardLayout m_layout;
@@ -136,18 +132,13 @@ private:
     bool m_playing = false;
     bool m_settingCursor = false;
     int m_dropTarget = -2;
-    std::unordered_map<int, Thumbnail> m_thumbnails;
+    ThumbnailCache m_thumbnails;
     QTimer m_thumbnailTimer;
-    // The press that may become a click or a rubber band.
-    enum class Press { None, Scene, Dragging, Band, Overlap } m_press = Press::None;
-    QPoint m_pressAt;
-    QPoint m_pressContent;
-    QPoint m_mouse;
+    // The press that may become a click, a drag, a rubber band or a transition's editor.
+    StoryboardGesture m_gesture;
     QTimer m_autoScroll;
     QTimer m_overlapHold;
-    int m_autoStep = 0;
     int m_wheelRest = 0;
-    int m_pressIndex = -1;
     std::unique_ptr<QRubberBand> m_band;
 };
 

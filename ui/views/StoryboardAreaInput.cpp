@@ -25,11 +25,7 @@ namespace pm::ui {
 
 namespace {
 
-// A press that moves this far (across plus down) is a drag, not a click.
-constexpr int kDragDistance = 20;
 constexpr int kWheelNotch = 120;
-// A press on a transition moved this far opens its length editor at once.
-constexpr int kOverlapMove = 5;
 
 using Key = StoryboardSelectionRules::Key;
 
@@ -59,9 +55,25 @@ void StoryboardArea::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
+namespace {
+
+StoryboardGesture::Point pointOf(QPoint p) {
+    return {p.x(), p.y()};
+}
+
+QPoint qPointOf(StoryboardGesture::Point p) {
+    return {p.x, p.y};
+}
+
+StoryboardGesture::Rect rectOf(const QRect& r) {
+    return {r.left(), r.top(), r.right(), r.bottom()};
+}
+
+}  // namespace
+
 void StoryboardArea::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
-    m_press = Press::None;
+    m_gesture.release();
     const QPoint at = toContent(event->position().toPoint());
     const StoryboardLayout::Hit hit = m_layout.hitTest(at.x(), at.y(), m_count);
     const StoryboardItem item{hit.index, hit.item == StoryboardLayout::Item::Overlap};
@@ -76,8 +88,7 @@ void StoryboardArea::mousePressEvent(QMouseEvent* event) {
     }
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
-    m_pressAt = event->position().toPoint();
-    m_pressContent = at;
+    const StoryboardGesture::Point pressed = pointOf(event->position().toPoint());
     if (editingScene()) {
         makeCurrent(item);  // only navigates
         return;
@@ -97,19 +108,17 @@ void StoryboardArea::mousePressEvent(QMouseEvent* event) {
     switch (hit.item) {
         case StoryboardLayout::Item::Scene:
             m_rules.pressScene(hit.index, shift, ctrl);
-            m_press = Press::Scene;
-            m_pressIndex = hit.index;
+            m_gesture.pressScene(hit.index, pressed);
             makeCurrent(item);
             break;
         case StoryboardLayout::Item::Overlap:
-            m_press = Press::Overlap;
-            m_pressIndex = hit.index;
+            m_gesture.pressOverlap(hit.index, pressed);
             m_overlapHold.start();
             makeCurrent(item);
             break;
         case StoryboardLayout::Item::Nothing:
             m_rules.pressEmpty(shift, ctrl);
-            m_press = Press::Band;
+            m_gesture.pressEmpty(pressed, pointOf(at));
             viewport()->update();
             break;
     }
@@ -117,69 +126,64 @@ void StoryboardArea::mousePressEvent(QMouseEvent* event) {
 }
 
 void StoryboardArea::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    if (m_press == Press::Scene && (at - m_pressAt).manhattanLength() >= kDragDistance) {
-        // The scene pressed goes with the selection.
-        m_press = Press::Dragging;
-        m_context.selection.set(m_pressIndex, true);
-        emit selectionChanged();
-    }
-    m_mouse = at;
-    if (m_press == Press::Overlap && (at - m_pressAt).manhattanLength() >= kOverlapMove) {
-        editOverlap();
-        return;
+    switch (m_gesture.move(pointOf(event->position().toPoint()))) {
+        case StoryboardGesture::Step::StartDrag:
+            // The scene pressed goes with the selection.
+            m_context.selection.set(m_gesture.pressIndex(), true);
+            emit selectionChanged();
+            break;
+        case StoryboardGesture::Step::OpenOverlapEditor:
+            editOverlap();
+            return;
+        case StoryboardGesture::Step::Nothing:
+            break;
     }
     followMouse();
-    if (m_press == Press::Band || m_press == Press::Dragging) {
-        // Outside the area, the view scrolls towards the mouse until it comes back.
-        const QRect view = viewport()->rect();
-        const bool outside = !view.contains(at);
-        if (outside && !m_autoScroll.isActive()) {
-            m_autoStep = 0;
+    // Outside the area, the view scrolls towards the mouse until it comes back.
+    if (m_gesture.scrollsOnItsOwn(rectOf(viewport()->rect()))) {
+        if (!m_autoScroll.isActive()) {
             m_autoScroll.start();
-        } else if (!outside) {
-            m_autoScroll.stop();
         }
+    } else {
+        m_autoScroll.stop();
     }
 }
 
 void StoryboardArea::editOverlap() {
     m_overlapHold.stop();
-    if (m_press != Press::Overlap) {
+    if (m_gesture.press() != StoryboardGesture::Press::Overlap) {
         return;
     }
-    m_press = Press::None;
-    emit overlapEditRequested(m_pressIndex);
+    const int index = m_gesture.pressIndex();
+    m_gesture.release();
+    emit overlapEditRequested(index);
 }
 
 void StoryboardArea::followMouse() {
-    if (m_press == Press::Band) {
+    const QPoint mouse = qPointOf(m_gesture.mouse());
+    if (m_gesture.press() == StoryboardGesture::Press::Band) {
         if (!m_band) {
             m_band = std::make_unique<QRubberBand>(QRubberBand::Rectangle, viewport());
         }
-        m_band->setGeometry(QRect(toViewport(m_pressContent), m_mouse).normalized());
+        m_band->setGeometry(
+            QRect(toViewport(qPointOf(m_gesture.pressContent())), mouse).normalized());
         m_band->show();
-    } else if (m_press == Press::Dragging) {
-        dragScenesTo(m_mouse);
+    } else if (m_gesture.press() == StoryboardGesture::Press::Dragging) {
+        dragScenesTo(mouse);
     }
 }
 
 void StoryboardArea::scrollTowardsMouse() {
-    if (m_press != Press::Band && m_press != Press::Dragging) {
+    const StoryboardGesture::Rect view = rectOf(viewport()->rect());
+    if (!m_gesture.scrollsOnItsOwn(view)) {
         m_autoScroll.stop();
         return;
     }
-    // The distance outside the area, and a pixel more with every tick, each way on its own.
-    ++m_autoStep;
-    const QRect view = viewport()->rect();
-    const auto beyond = [this](int p, int low, int high) {
-        const int d = p < low ? p - low : (p > high ? p - high : 0);
-        return d == 0 ? 0 : d + (d < 0 ? -m_autoStep : m_autoStep);
-    };
+    const StoryboardGesture::Point step = m_gesture.autoScrollStep(view);
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
-    h->setValue(h->value() + beyond(m_mouse.x(), view.left(), view.right()));
-    v->setValue(v->value() + beyond(m_mouse.y(), view.top(), view.bottom()));
+    h->setValue(h->value() + step.x);
+    v->setValue(v->value() + step.y);
     followMouse();
 }
 
@@ -198,23 +202,24 @@ void StoryboardArea::mouseReleaseEvent(QMouseEvent* event) {
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     m_autoScroll.stop();
     m_overlapHold.stop();  // released in time: no editor
-    if (m_press == Press::Scene) {
-        m_rules.releaseScene(m_pressIndex, shift, ctrl);
-    } else if (m_press == Press::Dragging) {
+    const int index = m_gesture.pressIndex();
+    const QPoint from = qPointOf(m_gesture.pressContent());
+    const StoryboardGesture::Press ended = m_gesture.release();
+    if (ended == StoryboardGesture::Press::Scene) {
+        m_rules.releaseScene(index, shift, ctrl);
+    } else if (ended == StoryboardGesture::Press::Dragging) {
         const int target = m_dropTarget;
         m_dropTarget = -2;
         viewport()->unsetCursor();
         if (StoryboardSelectionRules::moveAllowed(m_context.selection, target)) {
             emit moveRequested(target);
         }
-    } else if (m_press == Press::Band && m_band && m_band->isVisible()) {
-        const QPoint from = m_pressContent;
+    } else if (ended == StoryboardGesture::Press::Band && m_band && m_band->isVisible()) {
         const QPoint to = toContent(event->position().toPoint());
         m_rules.band(m_layout.scenesIn(from.x(), from.y(), to.x(), to.y(), m_count), ctrl);
         m_band->hide();
     }
-    if (m_press != Press::None) {
-        m_press = Press::None;
+    if (ended != StoryboardGesture::Press::None) {
         viewport()->update();
         emit selectionChanged();
     }
@@ -314,29 +319,17 @@ bool StoryboardArea::event(QEvent* event) {
 
 namespace {
 
-// The files among dropped URLs: motion templates, or else pictures (a project file dropped here
-// still opens the project).
-struct Dropped {
-    std::vector<std::string> pictures;
-    std::vector<std::string> templates;
-    bool empty() const { return pictures.empty() && templates.empty(); }
-};
-
-Dropped droppedFiles(const QMimeData* data) {
-    Dropped files;
-    if (data == nullptr || !data->hasUrls()) {
-        return files;
-    }
-    for (const QUrl& url : data->urls()) {
-        const QFileInfo info(url.toLocalFile());
-        if (!url.isLocalFile() || !info.isFile() ||
-            info.suffix().compare("mzp", Qt::CaseInsensitive) == 0) {
-            continue;
+// The local files among dropped URLs, as the storyboard takes them.
+DroppedFiles droppedFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (data != nullptr && data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                paths.push_back(url.toLocalFile().toStdString());
+            }
         }
-        const bool motion = info.suffix().compare("mzt", Qt::CaseInsensitive) == 0;
-        (motion ? files.templates : files.pictures).push_back(info.filePath().toStdString());
     }
-    return files;
+    return DroppedFiles::sort(paths);
 }
 
 }  // namespace
@@ -382,7 +375,7 @@ bool StoryboardArea::drop(const QMimeData* mime, QPoint at) {
     const int target = m_layout.dropTarget(content.x(), content.y(), m_count);
     m_dropTarget = -2;
     viewport()->update();
-    const Dropped files = droppedFiles(mime);
+    const DroppedFiles files = droppedFiles(mime);
     if (m_locked || editingScene() || files.empty()) {
         return false;
     }

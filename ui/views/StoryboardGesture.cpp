@@ -1,0 +1,89 @@
+#include "ui/views/StoryboardGesture.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace pm::ui {
+
+int StoryboardGesture::distance(Point a, Point b) {
+    return std::abs(a.x - b.x) + std::abs(a.y - b.y);
+}
+
+void StoryboardGesture::pressScene(int index, Point at) {
+    m_press = Press::Scene;
+    m_index = index;
+    m_pressAt = at;
+    m_mouse = at;
+}
+
+void StoryboardGesture::pressOverlap(int index, Point at) {
+    m_press = Press::Overlap;
+    m_index = index;
+    m_pressAt = at;
+    m_mouse = at;
+}
+
+void StoryboardGesture::pressEmpty(Point at, Point content) {
+    m_press = Press::Band;
+    m_index = -1;
+    m_pressAt = at;
+    m_pressContent = content;
+    m_mouse = at;
+}
+
+StoryboardGesture::Step StoryboardGesture::move(Point at) {
+    m_mouse = at;
+    if (m_press == Press::Scene && distance(at, m_pressAt) >= kDragDistance) {
+        m_press = Press::Dragging;
+        m_autoStep = 0;
+        return Step::StartDrag;
+    }
+    if (m_press == Press::Overlap && distance(at, m_pressAt) >= kOverlapMove) {
+        return Step::OpenOverlapEditor;
+    }
+    return Step::Nothing;
+}
+
+StoryboardGesture::Press StoryboardGesture::release() {
+    const Press ended = m_press;
+    m_press = Press::None;
+    m_autoStep = 0;
+    return ended;
+}
+
+bool StoryboardGesture::scrollsOnItsOwn(const Rect& view) const {
+    return (m_press == Press::Band || m_press == Press::Dragging) && !view.contains(m_mouse);
+}
+
+StoryboardGesture::Point StoryboardGesture::autoScrollStep(const Rect& view) {
+    if (!scrollsOnItsOwn(view)) {
+        m_autoStep = 0;
+        return {};
+    }
+    ++m_autoStep;
+    const auto beyond = [this](int p, int low, int high) {
+        const int d = p < low ? p - low : (p > high ? p - high : 0);
+        return d == 0 ? 0 : d + (d < 0 ? -m_autoStep : m_autoStep);
+    };
+    return {beyond(m_mouse.x, view.left, view.right), beyond(m_mouse.y, view.top, view.bottom)};
+}
+
+DroppedFiles DroppedFiles::sort(const std::vector<std::string>& paths) {
+    DroppedFiles files;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        std::string suffix = std::filesystem::path(path).extension().string();
+        for (char& c : suffix) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (std::filesystem::is_directory(path, error) || suffix == ".mzp") {
+            continue;
+        }
+        (suffix == ".mzt" ? files.templates : files.pictures).push_back(path);
+    }
+    return files;
+}
+
+}  // namespace pm::ui
