@@ -23,9 +23,27 @@ namespace fs = std::filesystem;
 
 constexpr const char* kLock = ".lock";
 constexpr const char* kCopy = ".mzp";
-// A copy restored from an orphan, kept while the project may still read from it.
+// A copy restored from an orphan, kept while the project may still read from it, with the note
+// of the file it stands for: a crash before the next copy offers it again under that name.
 constexpr const char* kRestored = "-restored.mzp";
+constexpr const char* kRestoredNote = "-restored.note";
 constexpr const char* kNote = ".note";
+
+bool writeNoteFile(const fs::path& note, const std::string& originalPath) {
+    fs::path temporary = note;
+    temporary += "tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << originalPath << '\n';
+        out.flush();
+        if (!out) {
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, note, ec);
+    return !ec;
+}
 
 std::string readNote(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -106,23 +124,7 @@ fs::path AutosaveFiles::copyPath() const {
 }
 
 bool AutosaveFiles::writeNote(const std::string& originalPath) {
-    if (m_fd < 0) {
-        return false;
-    }
-    const fs::path note = fileOf(m_session, kNote);
-    fs::path temporary = note;
-    temporary += "tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << originalPath << '\n';
-        out.flush();
-        if (!out) {
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, note, ec);
-    return !ec;
+    return m_fd >= 0 && writeNoteFile(fileOf(m_session, kNote), originalPath);
 }
 
 void AutosaveFiles::discardCopy() {
@@ -136,7 +138,7 @@ void AutosaveFiles::discardCopy() {
 
 void AutosaveFiles::removeSession(const std::string& session) const {
     std::error_code ec;
-    for (const char* suffix : {kCopy, kRestored, kNote, kLock}) {
+    for (const char* suffix : {kCopy, kRestored, kNote, kRestoredNote, kLock}) {
         fs::remove(fileOf(session, suffix), ec);
     }
 }
@@ -163,17 +165,18 @@ std::vector<AutosaveFiles::Orphan> AutosaveFiles::orphans() const {
         if (session == m_session || lockHeld(entry.path())) {
             continue;
         }
-        // The latest copy, else the restored one it was made from.
+        // The latest copy, else the restored one it was made from, each with its own note.
         fs::path copy = fileOf(session, kCopy);
+        fs::path note = fileOf(session, kNote);
         if (!fs::is_regular_file(copy, ec)) {
             copy = fileOf(session, kRestored);
+            note = fileOf(session, kRestoredNote);
         }
         if (!fs::is_regular_file(copy, ec)) {
             removeSession(session);  // closed while nothing was unsaved
             continue;
         }
-        found.push_back(
-            {session, copy, readNote(fileOf(session, kNote)), fs::last_write_time(copy, ec)});
+        found.push_back({session, copy, readNote(note), fs::last_write_time(copy, ec)});
     }
     std::sort(found.begin(), found.end(),
               [](const Orphan& a, const Orphan& b) { return a.savedAt > b.savedAt; });
@@ -185,6 +188,10 @@ std::optional<fs::path> AutosaveFiles::adopt(const Orphan& orphan) {
         return std::nullopt;
     }
     const fs::path kept = fileOf(m_session, kRestored);
+    // The note first: a restored copy is never there without the file it stands for.
+    if (!writeNoteFile(fileOf(m_session, kRestoredNote), orphan.originalPath)) {
+        return std::nullopt;
+    }
     std::error_code ec;
     fs::rename(orphan.copy, kept, ec);
     if (ec) {

@@ -47,7 +47,8 @@ public:
     // Copies left by sessions that ended without closing, newest first.
     std::vector<Orphan> orphans() const;
     // Makes an orphan's copy this session's until release (a restored project reads its embedded
-    // pictures from it) and returns where it now is; none when it cannot be moved.
+    // pictures from it), with the note of the file it stands for, so that a crash before the next
+    // copy offers it again under that name; returns where it now is, none when it cannot be moved.
     std::optional<std::filesystem::path> adopt(const Orphan& orphan);
     // Deletes an orphan's files.
     void dismiss(const Orphan& orphan);

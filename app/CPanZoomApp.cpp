@@ -290,6 +290,8 @@ bool CPanZoomApp::newProject() {
 bool CPanZoomApp::openProject(const std::string& path) {
     m_imageCache->unloadAll();
     if (!m_openProject(m_context, path)) {
+        // A refused file leaves the open project, whose pictures come back.
+        m_imageCache->preloadAll(nullptr);
         return false;
     }
     applyKeyframeSettings();

@@ -37,6 +37,7 @@ int ErrorInfo::report(std::uint32_t code, std::initializer_list<TextArg> args,
     if (m_code == 0) {
         m_code = code;
         m_text = m_seriousCode != 0 ? m_seriousText : text;
+        m_detail = extra;
     }
     return 0;
 }
@@ -45,6 +46,7 @@ void ErrorInfo::clear() {
     std::lock_guard lock(m_mutex);
     m_code = 0;
     m_text.clear();
+    m_detail.clear();
     m_seriousCode = 0;
     m_seriousText.clear();
 }
@@ -67,6 +69,11 @@ std::uint32_t ErrorInfo::code() const {
 std::string ErrorInfo::text() const {
     std::lock_guard lock(m_mutex);
     return m_text;
+}
+
+std::string ErrorInfo::detail() const {
+    std::lock_guard lock(m_mutex);
+    return m_detail;
 }
 
 std::uint32_t ErrorInfo::seriousCode() const {

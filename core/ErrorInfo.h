@@ -28,6 +28,9 @@ public:
     bool hasSerious() const;
     std::uint32_t code() const;
     std::string text() const;
+    // The extra text the first failure was reported with (what exactly went wrong, where the
+    // reporter said); empty when none was given.
+    std::string detail() const;
     std::uint32_t seriousCode() const;
     std::string seriousText() const;
 
@@ -39,6 +42,7 @@ private:
     mutable std::mutex m_mutex;
     std::uint32_t m_code = 0;
     std::string m_text;
+    std::string m_detail;
     std::uint32_t m_seriousCode = 0;
     std::string m_seriousText;
 };

@@ -676,6 +676,11 @@ void Project::setAssumedWidth(int width) {
     m_context.notify(kChangeKeys, 1u << Scale);
 }
 
+void Project::useNewProjectFormat() {
+    setVAspRatio(kNewProjectAspect);
+    setAssumedWidth(kNewProjectWidth);
+}
+
 int Project::exportState() const {
     std::lock_guard lock(m_exportMutex);
     return m_exportState;

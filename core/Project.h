@@ -116,6 +116,11 @@ public:
     double vAspRatio() const { return m_vAspRatio; }
     void setVAspRatio(double ratio);
     int assumedWidth() const { return m_assumedWidth; }
+    // What a project the user starts anew is made for: 16:9 (as the project settings give it)
+    // at 1920 x 1080. A file keeps the frame it carries.
+    static constexpr double kNewProjectAspect = 1.7778;
+    static constexpr int kNewProjectWidth = 1920;
+    void useNewProjectFormat();
     // The size a render or a still frame gets when the user names none: the assumed width (1280
     // when it is unusable) at the display aspect.
     int defaultOutputWidth() const;

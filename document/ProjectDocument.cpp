@@ -54,7 +54,6 @@ ProjectDocument::~ProjectDocument() {
 
 bool ProjectDocument::open(const std::filesystem::path& path, ProgressReporter* progress) {
     m_context->hooks().setDocumentPath(path.string());
-    m_history->clear();
     bool replaced = false;
     const bool ok = m_file->load(path, progress, &replaced);
     // A refused file must never become the target of the next save: the project still open
@@ -67,6 +66,11 @@ bool ProjectDocument::open(const std::filesystem::path& path, ProgressReporter* 
     if (!ok) {
         m_context->hooks().setDocumentPath(m_path.string());
     }
+    if (!replaced) {
+        // The project still open goes on as it was, with its history.
+        return ok;
+    }
+    m_history->clear();
     m_context->notify(kChangeProjectReplaced, 0);
     // Whatever the load left is the base of the new history.
     m_history->record(UndoHistory::DocumentEvent::Opened);
@@ -100,6 +104,7 @@ void ProjectDocument::newProject() {
         m_context->project().selectScene(-1);
         m_context->clearMarkers();
         m_context->project().reset();
+        m_context->project().useNewProjectFormat();
         m_sound->clear();
         m_file->close();
     }

@@ -1,20 +1,91 @@
 #include "document/ProjectFile.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "core/ProjectContext.h"
 #include "document/detail/EmbeddedSource.h"
 #include "document/detail/ProjectFileParts.h"
 #include "document/detail/ProjectLoader.h"
 #include "document/detail/ProjectSaver.h"
+#include "store/FileStorage.h"
 #include "store/MemoryStorage.h"
 #include "store/StoreKey.h"
 
 namespace pm {
 
+std::string ProjectFile::problemText(const std::filesystem::path& path, std::string_view what,
+                                     std::string_view detail) {
+    std::string text = path.string() + ": " + std::string(what);
+    if (!detail.empty()) {
+        text += " (" + std::string(detail) + ")";
+    }
+    return text;
+}
+
+std::string ProjectFile::notA(std::string_view kind) {
+    return "not a " + std::string(kind) + ", or a damaged one";
+}
+
+std::string ProjectFile::storeProblemText(const std::filesystem::path& path,
+                                          const StoreProblem& problem, std::string_view kind) {
+    using Kind = StoreProblem::Kind;
+    std::error_code ec;
+    switch (problem.kind) {
+        case Kind::Malformed:
+            return problemText(path, notA(kind), problem.detail);
+        case Kind::NotAFile:
+            return problemText(path, std::filesystem::is_directory(path, ec)
+                                         ? "it is a folder"
+                                         : "it is not a regular file");
+        case Kind::CannotOpen:
+            return std::filesystem::exists(path, ec)
+                       ? problemText(path, "it cannot be read", problem.detail)
+                       : problemText(path, "no such file");
+        case Kind::InUse:
+            return problemText(path, "it is being written by another program");
+        case Kind::CannotCreate:
+        case Kind::CannotWrite:
+            return problemText(path, "it cannot be written", problem.detail);
+        case Kind::TooLarge:
+            return problemText(path, "it would grow past 4 GB");
+        case Kind::None:
+            break;
+    }
+    return problemText(path, "it cannot be used");
+}
+
+std::string ProjectFile::writeProblem(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const fs::file_status folderStatus = fs::status(folder, ec);
+    if (!fs::exists(folderStatus)) {
+        return problemText(path, "the folder " + folder.string() + " does not exist");
+    }
+    if (!fs::is_directory(folderStatus)) {
+        return problemText(path, folder.string() + " is not a folder");
+    }
+    if (fs::is_directory(path, ec)) {
+        return problemText(path, "it is a folder");
+    }
+    // A save makes the file anew beside the old one and renames it: the folder must take files,
+    // whatever the old file allows.
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return problemText(path, "the folder " + folder.string() + " cannot be written",
+                           std::strerror(errno));
+    }
+    return {};
+}
+
 ProjectFile::ProjectFile(ProjectContext& context, SoundTrack& sound)
     : m_context(context),
       m_sound(sound),
       m_metaData(std::make_unique<MemoryStorage>()),
-      m_nested(std::make_unique<detail::NestedProjects>()) {
+      m_nested(std::make_unique<detail::NestedProjects>()),
+      m_links(std::make_unique<detail::StoredLinks>()) {
     m_metaData->open();
 }
 
@@ -67,12 +138,14 @@ void ProjectFile::close() {
         m_source.reset();
     }
     m_nested->nodes.clear();
+    m_links->clear();
     m_metaData->open();
     m_path.clear();
 }
 
 detail::ProjectFileParts ProjectFile::parts() {
-    return {m_context, m_sound, m_options, m_source, *m_metaData, *m_nested, m_pictureProblems};
+    return {m_context,   m_sound,   m_options,         m_source,
+            *m_metaData, *m_nested, m_pictureProblems, *m_links};
 }
 
 StoreKeyPtr ProjectFile::metaData() const {

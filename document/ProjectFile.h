@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/StoreKeyPtr.h"
@@ -18,11 +19,13 @@ class ProjectContext;
 class Scene;
 class SoundTrack;
 class StoreKey;
+struct StoreProblem;
 
 namespace detail {
 class EmbeddedSource;
 struct NestedProjects;
 struct ProjectFileParts;
+struct StoredLinks;
 }  // namespace detail
 
 // Project files (".mzp"): one key/value store holding the scenes with their motion, pictures and
@@ -35,7 +38,8 @@ struct ProjectFileParts;
 class ProjectFile {
 public:
     struct Options {
-        // The "BmpInPzp" preference: embed pictures and the sound in the file.
+        // The "BmpInPzp" preference: embed pictures and the sound in the file. What the file kept
+        // open links to stays linked, and what came embedded stays embedded, whatever it says.
         bool embed = true;
         // Free megabytes at a folder; statvfs unless replaced (tests).
         std::function<std::optional<std::int64_t>(const std::filesystem::path&)> freeMegabytes;
@@ -48,6 +52,24 @@ public:
         std::string reason;
     };
 
+    // Why a file cannot be used, in one form wherever it is shown: the file named once, what is
+    // wrong with it in the user's words, then the technical detail in brackets:
+    //   /home/me/show.mzp: not a Pictomove project, or a damaged one (the QVSF signature is
+    //   missing)
+    static std::string problemText(const std::filesystem::path& path, std::string_view what,
+                                   std::string_view detail = {});
+    // What a store file should have been and is not: "not a Pictomove project, or a damaged one".
+    static constexpr std::string_view kProjectKind = "Pictomove project";
+    static std::string notA(std::string_view kind = kProjectKind);
+    // A store file that did not open or could not be written, worded by problemText; `kind` is
+    // what the file should have been.
+    static std::string storeProblemText(const std::filesystem::path& path,
+                                        const StoreProblem& problem,
+                                        std::string_view kind = kProjectKind);
+    // Why no file can be made at `path` (its folder is missing or cannot be written, with the
+    // system's reason, or the path is a folder), worded by problemText; empty when one can.
+    static std::string writeProblem(const std::filesystem::path& path);
+
     ProjectFile(ProjectContext& context, SoundTrack& sound);
     ~ProjectFile();
     ProjectFile(const ProjectFile&) = delete;
@@ -56,7 +78,8 @@ public:
     const Options& options() const { return m_options; }
     void setOptions(Options options);
 
-    // A path with no file behind it gives a new, empty project and succeeds.
+    // A path with no file behind it gives a new, empty project and succeeds. A file that cannot
+    // be read whole is refused before the open project is given up.
     // `replaced` tells whether the open project was given up, which a failure can leave undone.
     bool load(const std::filesystem::path& path, ProgressReporter* progress = nullptr,
               bool* replaced = nullptr);
@@ -103,6 +126,7 @@ private:
     std::unique_ptr<MemoryStorage> m_metaData;
     std::unique_ptr<detail::NestedProjects> m_nested;
     std::vector<PictureProblem> m_pictureProblems;
+    std::unique_ptr<detail::StoredLinks> m_links;
 };
 
 }  // namespace pm

@@ -14,7 +14,8 @@ FileStorage::~FileStorage() {
 bool FileStorage::open(const std::filesystem::path& path, unsigned mode) {
     close();
     m_error.clear();
-    m_backend = detail::FileBackend::open(path, mode, m_error);
+    m_problem = {};
+    m_backend = detail::FileBackend::open(path, mode, m_error, m_problem);
     if (!m_backend) {
         return false;
     }
@@ -39,6 +40,7 @@ bool FileStorage::close() {
     const bool closed = !m_backend->isOpen() && m_backend->closedCleanly();
     if (!m_backend->isOpen() && !m_backend->closedCleanly()) {
         m_error = m_backend->error();
+        m_problem = m_backend->problem();
     }
     m_backend.reset();
     return closed;
@@ -46,6 +48,11 @@ bool FileStorage::close() {
 
 const std::string& FileStorage::error() const {
     return m_backend && !m_backend->error().empty() ? m_backend->error() : m_error;
+}
+
+const StoreProblem& FileStorage::problem() const {
+    return m_backend && m_backend->problem().kind != StoreProblem::Kind::None ? m_backend->problem()
+                                                                              : m_problem;
 }
 
 }  // namespace pm

@@ -12,6 +12,24 @@ namespace detail {
 class FileBackend;
 }
 
+// What went wrong with a store file, for callers that word it themselves.
+struct StoreProblem {
+    enum class Kind {
+        None,
+        CannotOpen,
+        InUse,
+        NotAFile,  // a folder, a device
+        Malformed,
+        CannotCreate,
+        CannotWrite,
+        TooLarge,
+    };
+    Kind kind = Kind::None;
+    // Without the file's name: the system's reason where the system refused, what is wrong
+    // where the file is malformed.
+    std::string detail;
+};
+
 // A store kept in one file ("QVSF" header, entry table, data area). The owner holds the root
 // open from open() to close(); keys handed out keep the storage alive, and it writes itself
 // back when the last of them is released.
@@ -39,11 +57,14 @@ public:
     // false while other handles are still open (it closes when they go) or when writing failed.
     bool close();
     const std::string& error() const;
+    // error() in parts.
+    const StoreProblem& problem() const;
 
 private:
     std::shared_ptr<detail::FileBackend> m_backend;
     StoreKeyPtr m_root;
     std::string m_error;
+    StoreProblem m_problem;
 };
 
 }  // namespace pm

@@ -4,6 +4,7 @@
 #include "app/cli/Arguments.h"
 #include "app/cli/Commands.h"
 #include "app/cli/StoreDump.h"
+#include "document/ProjectFile.h"
 #include "store/FileStorage.h"
 #include "store/RegistryKey.h"
 
@@ -47,7 +48,7 @@ int runInspect(const std::vector<std::string>& words) {
         root = RegistryKey::openFile(path, true, &registryError);
         kind = "registry file";
         if (!root) {
-            return fail(storage.error());
+            return fail(ProjectFile::storeProblemText(path, storage.problem(), "Pictomove file"));
         }
     }
     if (!root) {

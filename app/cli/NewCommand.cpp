@@ -32,7 +32,7 @@ const char* const kHelpText =
     "                 slight (the default): a gentle pan or zoom chosen by the picture's shape\n"
     "  --audio FILE   a sound or video file whose sound plays under the whole show\n"
     "  --size WxH     the show's frame: its shape becomes the project's display aspect and its\n"
-    "                 width the size renders get; default 1280 wide at 4:3\n"
+    "                 width the size renders get; default 1920x1080 (16:9)\n"
     "  --recursive    take the pictures of sub-folders too\n"
     "  --link         keep only the paths of the pictures and the sound: a small project that\n"
     "                 needs those files where they are\n"

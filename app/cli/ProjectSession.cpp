@@ -9,6 +9,7 @@
 #include "app/MemorySettings.h"
 #include "app/SystemFolders.h"
 #include "audio/SoundTrack.h"
+#include "core/ErrorInfo.h"
 #include "core/ProjectContext.h"
 #include "core/ScenePicture.h"
 #include "document/ProjectDocument.h"
@@ -23,6 +24,17 @@
 namespace pm::cli {
 
 namespace {
+
+// What went wrong with the project file at `path`, naming it once: the document's own wording
+// where it gave one, else the record's text after the file's name.
+std::string failureText(const std::string& path, const ErrorInfo& errors, const char* otherwise) {
+    const std::string detail = errors.detail();
+    if (detail.rfind(path + ": ", 0) == 0) {
+        return detail;
+    }
+    const std::string text = errors.text();
+    return path + ": " + (text.empty() ? otherwise : text);
+}
 
 // {CFG}: the program's settings folder.
 std::filesystem::path configFolder() {
@@ -81,32 +93,29 @@ SoundTrack* ProjectSession::sound() {
 bool ProjectSession::open(const std::string& path) {
     m_path = path;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        m_error = path + ": no such file";
+    // Opening a path without a file would make a new project; here it is a mistake.
+    if (!std::filesystem::exists(path, ec)) {
+        m_error = ProjectFile::problemText(path, "no such file");
         return false;
     }
     context().errors().clear();
     if (!m_document->open(path)) {
-        const std::string reason = context().errors().text();
-        m_error = path + ": " + (reason.empty() ? "cannot open the project" : reason);
+        m_error = failureText(path, context().errors(), "cannot open the project");
         return false;
     }
     return true;
 }
 
 void ProjectSession::newProject() {
+    context().project().setAddDefaultScene(false);
     m_document->newProject();
-    Project& project = context().project();
-    project.setAddDefaultScene(false);
-    project.reset();
     context().errors().clear();
 }
 
 bool ProjectSession::save(const std::string& path) {
     context().errors().clear();
     if (!m_document->save(path)) {
-        const std::string reason = context().errors().text();
-        m_error = path + ": " + (reason.empty() ? "cannot save the project" : reason);
+        m_error = failureText(path, context().errors(), "cannot save the project");
         return false;
     }
     m_path = path;

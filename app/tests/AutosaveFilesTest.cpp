@@ -61,6 +61,37 @@ TEST(AutosaveFiles, OnlyASessionThatEndedWithoutClosingLeavesAnOrphan) {
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
+TEST(AutosaveFiles, ARestoredCopyKeepsTheFileItStandsForThroughEveryCrash) {
+    test::ScratchHome home;
+    const fs::path folder = home.root() / "autosave";
+    {
+        AutosaveFiles first(folder);
+        ASSERT_TRUE(first.claim());
+        test::writeFile(first.copyPath(), "work");
+        ASSERT_TRUE(first.writeNote("/home/me/show.mzp"));
+    }
+    for (int crash = 0; crash < 3; ++crash) {
+        // Restored, then gone again before a newer copy was written.
+        AutosaveFiles next(folder);
+        ASSERT_TRUE(next.claim());
+        const auto orphans = next.orphans();
+        ASSERT_EQ(orphans.size(), 1u) << crash;
+        EXPECT_EQ(orphans[0].originalPath, "/home/me/show.mzp") << crash;
+        const auto kept = next.adopt(orphans[0]);
+        ASSERT_TRUE(kept.has_value()) << crash;
+        EXPECT_EQ(test::readFile(*kept), "work");
+        // Nothing unsaved since: this session's own copy is dropped, the restored one stays.
+        next.discardCopy();
+    }
+    AutosaveFiles last(folder);
+    ASSERT_TRUE(last.claim());
+    const auto orphans = last.orphans();
+    ASSERT_EQ(orphans.size(), 1u);
+    last.dismiss(orphans[0]);
+    last.release();
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST(AutosaveFiles, DismissedOrphansAreGoneAndTheFolderIsPrivate) {
     test::ScratchHome home;
     const fs::path folder = home.root() / "autosave";

@@ -363,5 +363,21 @@ TEST_F(AppTest, AKeyframeEditBecomesOneUndoStep) {
     EXPECT_FLOAT_EQ(app->context().project().sceneAt(0)->evaluate(PosX, 0.5f), before);
 }
 
+TEST_F(AppTest, TheEditorsNewProjectsAreSixteenByNineAtFullHd) {
+    auto app = makeApp();
+    ASSERT_TRUE(app->initInstance(CommandLine{})) << app->errors().text();
+    Project& project = app->context().project();
+    EXPECT_EQ(project.vAspRatio(), Project::kNewProjectAspect);
+    EXPECT_EQ(project.defaultOutputWidth(), 1920);
+    EXPECT_EQ(project.defaultOutputHeight(), 1080);
+    // Whatever the project before was made for.
+    project.setVAspRatio(1.3333);
+    project.setAssumedWidth(720);
+    ASSERT_TRUE(app->newProject());
+    EXPECT_EQ(project.vAspRatio(), Project::kNewProjectAspect);
+    EXPECT_EQ(project.assumedWidth(), Project::kNewProjectWidth);
+    app->exitInstance();
+}
+
 }  // namespace
 }  // namespace pm

@@ -31,6 +31,17 @@ TEST(ErrorInfo, KeepsTheFirstFailureAndTheFirstSeriousOne) {
     EXPECT_EQ(errors.text(), "Could not initialize application");
 }
 
+TEST(ErrorInfo, DetailIsWhatTheFirstFailureCameWith) {
+    ErrorInfo errors;
+    errors.report(6205, {}, "/home/me/show.mzp: not a Pictomove project, or a damaged one");
+    errors.report(6206, {}, "later");
+    EXPECT_EQ(errors.detail(), "/home/me/show.mzp: not a Pictomove project, or a damaged one");
+    errors.clear();
+    EXPECT_EQ(errors.detail(), "");
+    errors.report(6206);
+    EXPECT_EQ(errors.detail(), "");
+}
+
 TEST(ErrorInfo, Texts) {
     struct Case {
         std::uint32_t code;

@@ -1,5 +1,6 @@
 #include "document/detail/EmbeddedSource.h"
 
+#include "document/ProjectFile.h"
 #include "document/detail/StoreReading.h"
 
 namespace pm::detail {
@@ -22,14 +23,15 @@ bool EmbeddedSource::attach(const std::filesystem::path& path, std::string* why)
     auto storage = std::make_unique<FileStorage>();
     if (!storage->open(path, FileStorage::kReadOnly)) {
         if (why != nullptr) {
-            *why = storage->error();
+            *why = ProjectFile::storeProblemText(path, storage->problem());
         }
         return false;
     }
     StoreKeyPtr root = storage->root();
     if (!root) {
         if (why != nullptr) {
-            *why = "the file holds no root node";
+            *why =
+                ProjectFile::problemText(path, ProjectFile::notA(), "the file holds no root node");
         }
         return false;
     }

@@ -25,7 +25,8 @@ public:
     EmbeddedSource(const EmbeddedSource&) = delete;
     EmbeddedSource& operator=(const EmbeddedSource&) = delete;
 
-    // False with the reason in `why` (when given) when the file is not a store that opens.
+    // False with the reason in `why` (when given, worded as ProjectFile::problemText does) when
+    // the file is not a store that opens.
     bool attach(const std::filesystem::path& path, std::string* why = nullptr);
     void detach();
     bool attached() const;

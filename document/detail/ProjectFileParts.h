@@ -75,6 +75,8 @@ inline constexpr const char* kImageFormat = "FreeImageFormat";
 inline constexpr const char* kOriginalData = "OrigBmpData";
 inline constexpr const char* kOriginalSize = "OrigBmpSize";
 inline constexpr const char* kPixelData = "BmpData";
+// Autosave copies only: the picture is linked in the copy but held by the project's own file.
+inline constexpr const char* kEmbedOnSave = "EmbedOnSave";
 
 inline constexpr const char* kSoundFile = "SoundFilename";
 inline constexpr const char* kSoundIn = "SoundInPt";
@@ -93,6 +95,28 @@ struct NestedProjects {
     std::map<int, std::unique_ptr<MemoryStorage>> nodes;
 };
 
+// Pictures and the sound that the file kept open links to rather than holds, so that a save
+// keeps them linked: a project kept small on purpose does not grow by every picture at its
+// first save. A picture that was not found keeps the name the file gave it, so that it is found
+// again once it is back where it was.
+struct StoredLink {
+    std::string imageName;
+    std::string displayName;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // Where the picture was read from at the load; empty when it was not found and the scene
+    // shows the built-in picture.
+    std::string foundAt;
+};
+struct StoredLinks {
+    std::map<int, StoredLink> scenes;  // by scene id
+    std::string sound;                 // the sound file, when the file links to it
+    void clear() {
+        scenes.clear();
+        sound.clear();
+    }
+};
+
 // What loading and saving work on.
 struct ProjectFileParts {
     ProjectContext& context;
@@ -102,6 +126,7 @@ struct ProjectFileParts {
     MemoryStorage& metaData;
     NestedProjects& nested;
     std::vector<ProjectFile::PictureProblem>& pictureProblems;
+    StoredLinks& links;
 };
 
 // The scene's table index as a node name: "ProjectKey" and the index in decimal.

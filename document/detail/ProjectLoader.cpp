@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 #include <utility>
 
 #include "audio/SoundTrack.h"
@@ -11,7 +10,7 @@
 #include "core/MessageIds.h"
 #include "core/ProgressReporter.h"
 #include "core/ProjectContext.h"
-#include "core/TextFormat.h"
+#include "core/StandaloneMotionContext.h"
 #include "document/MotionFormat.h"
 #include "document/detail/EmbeddedSource.h"
 #include "document/detail/StoreReading.h"
@@ -29,7 +28,9 @@ constexpr TickTime kNewSceneLength = kTicksPerSecond;
 constexpr TickTime kMaxStart = kMaxSceneLength * 200;
 constexpr double kMaxAspectRatio = 100.0;
 constexpr int kMaxAssumedWidth = 65536;
-constexpr std::int64_t kFreeSpaceReserve = 100;
+// What a file that does not say gets: the project values of the format's first files.
+constexpr double kFileAspect = 1.3333;
+constexpr int kFileWidth = 720;
 constexpr std::size_t kMaxMarkers = 100'000;
 constexpr std::uint32_t kMaxThumbnailSide = SceneImage::kProxySide;
 
@@ -40,6 +41,25 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
                };
                return lower(x) == lower(y);
            });
+}
+
+bool usableAspect(double ratio) {
+    return std::isfinite(ratio) && ratio > 0.0 && ratio <= kMaxAspectRatio;
+}
+
+bool usableWidth(std::int32_t width) {
+    return width > 0 && width <= kMaxAssumedWidth;
+}
+
+// A name that points to a picture file of its own (not one the project held, not the name of
+// a picture that was never stored).
+bool namesPictureFile(const std::string& name) {
+    return !name.empty() && name.front() != '[' && name != key::kImageNameDefault;
+}
+
+bool holdsPicture(StoreKey& settings) {
+    return settings.getInt(key::kOriginalSize, 0) != 0 ||
+           settings.valueType(key::kPixelData) == ValueType::Binary;
 }
 
 bool isMultiScene(StoreKey& node) {
@@ -122,12 +142,14 @@ ProjectLoader::ProjectLoader(ProjectFileParts& parts, std::filesystem::path path
 }
 
 bool ProjectLoader::fail(const std::string& why) {
+    return failWith(ProjectFile::problemText(m_path, ProjectFile::notA(), why));
+}
+
+bool ProjectLoader::failWith(const std::string& text) {
     if (m_mode == Mode::Snapshot) {
         return false;
     }
-    // The message names the file, so the user knows which one was refused, and says why.
-    const std::string extra = why.empty() ? m_path.string() : m_path.string() + "\n" + why;
-    return m_parts.context.errors().report(msg::kCouldNotLoadProject, {}, extra) != 0;
+    return m_parts.context.errors().report(msg::kCouldNotLoadProject, {}, text) != 0;
 }
 
 bool ProjectLoader::readScene(StoreKey& node, Scene& scene,
@@ -210,44 +232,27 @@ bool ProjectLoader::run() {
     Project& project = context.project();
     std::error_code ec;
     if (!std::filesystem::exists(m_path, ec)) {
-        m_replaced = true;
-        project.selectScene(-1);
-        context.clearMarkers();
-        project.reset();
-        m_parts.nested.nodes.clear();
-        if (m_parts.source) {
-            m_parts.source->detach();
-        }
-        m_parts.source.reset();
+        replaceProject(nullptr);
+        project.useNewProjectFormat();
         m_parts.metaData.open();
         return true;
     }
 
-    m_parts.pictureProblems.clear();
     m_source = std::make_shared<EmbeddedSource>();
     if (std::string why; !m_source->attach(m_path, &why)) {
-        return fail(why);
+        return failWith(why);
     }
     auto held = m_source->hold();
     m_fileSize = m_source->fileSize();
     StoreKeyPtr root = m_source->root();
-    if (readText(*root, key::kFileType, {}) != key::kFileTypeValue) {
-        return fail(std::string(key::kFileType) + " is not \"" + key::kFileTypeValue +
-                    "\": the file holds no project");
+    // A file that would fail part-way is refused while the open project is still there.
+    if (!checkProject(*root)) {
+        return false;
     }
     if (isMultiScene(*root)) {
         project.selectScene(-1);
     }
-
-    // From here on the old project is gone, and the new file is the source of its pictures.
-    m_replaced = true;
-    context.clearMarkers();
-    project.reset();
-    m_parts.nested.nodes.clear();
-    if (m_parts.source) {
-        m_parts.source->detach();
-    }
-    m_parts.source = m_source;
+    replaceProject(m_source);
 
     context.beginRawEdit();
     loadMarkers(*root);
@@ -259,6 +264,65 @@ bool ProjectLoader::run() {
     context.hooks().forgetSearchFolder();
     copyMetaData(*root);
     return ok;
+}
+
+void ProjectLoader::replaceProject(std::shared_ptr<EmbeddedSource> source) {
+    // From here on the old project is gone, and the new file is the source of its pictures.
+    m_replaced = true;
+    Project& project = m_parts.context.project();
+    if (!source) {
+        project.selectScene(-1);
+    }
+    m_parts.context.clearMarkers();
+    project.reset();
+    m_parts.nested.nodes.clear();
+    m_parts.pictureProblems.clear();
+    m_parts.links.clear();
+    if (m_parts.source) {
+        m_parts.source->detach();
+    }
+    m_parts.source = std::move(source);
+}
+
+bool ProjectLoader::checkProject(StoreKey& root) {
+    if (readText(root, key::kFileType, {}) != key::kFileTypeValue) {
+        return fail(std::string(key::kFileType) + " is not \"" + key::kFileTypeValue + "\"");
+    }
+    StandaloneMotionContext scratchContext;
+    SceneMotion scratch(scratchContext);
+    StoreKeyPtr settings;
+    TickTime length = 0;
+    if (!isMultiScene(root)) {
+        m_where = "the scene";
+        m_vAspRatio = kFileAspect;
+        const std::string why = readSceneNode(root, scratch, settings, length);
+        return why.empty() || fail(why);
+    }
+    const std::int32_t count = root.getInt(key::kSceneCount, 0);
+    m_vAspRatio = root.getDouble(key::kVAspRatio, kFileAspect);
+    if (count < 0 || count > Project::kMaxScenes) {
+        return fail(std::string(key::kSceneCount) + " is " + std::to_string(count) +
+                    ", not a number of scenes from 0 to " + std::to_string(Project::kMaxScenes));
+    }
+    if (!usableAspect(m_vAspRatio)) {
+        return fail(std::string(key::kVAspRatio) + " is not a usable display aspect");
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::string name = sceneNodeName(i);
+        StoreKeyPtr node = root.openChild(name);
+        m_where = "scene " + std::to_string(i + 1) + " (" + name + ")";
+        if (!node) {
+            return fail(m_where + " is missing; " + key::kSceneCount + " is " +
+                        std::to_string(count));
+        }
+        if (isMultiScene(*node)) {
+            continue;
+        }
+        if (const std::string why = readSceneNode(*node, scratch, settings, length); !why.empty()) {
+            return fail(why);
+        }
+    }
+    return true;
 }
 
 void ProjectLoader::loadMarkers(StoreKey& root) {
@@ -292,8 +356,13 @@ bool ProjectLoader::loadProject(StoreKey& root) {
     if (isMultiScene(root)) {
         return loadScenes(root);
     }
-    // An older file whose root is its only scene.
-    m_vAspRatio = project.vAspRatio();
+    // An older file whose root is its only scene: it is framed as the format's first files were
+    // unless it says otherwise, whatever the project open before had.
+    const double ratio = readFinite(root, key::kVAspRatio, kFileAspect);
+    m_vAspRatio = usableAspect(ratio) ? ratio : kFileAspect;
+    const std::int32_t width = root.getInt(key::kAssumedWidth, kFileWidth);
+    project.setVAspRatio(m_vAspRatio);
+    project.setAssumedWidth(usableWidth(width) ? width : kFileWidth);
     if (project.sceneCount() == 0 && project.addScene({}, 0, kNewSceneLength) < 0) {
         return false;
     }
@@ -303,20 +372,14 @@ bool ProjectLoader::loadProject(StoreKey& root) {
         return false;
     }
     project.updateMemoryEstimate(scene->id());
-    return checkFreeSpace();
+    return true;
 }
 
 bool ProjectLoader::loadScenes(StoreKey& root) {
+    // checkProject() found the count and the aspect usable, and every scene node there.
     Project& project = m_parts.context.project();
     const std::int32_t count = root.getInt(key::kSceneCount, 0);
-    m_vAspRatio = root.getDouble(key::kVAspRatio, 1.3333);
-    if (count < 0 || count > Project::kMaxScenes) {
-        return fail(std::string(key::kSceneCount) + " is " + std::to_string(count) +
-                    ", not a number of scenes from 0 to " + std::to_string(Project::kMaxScenes));
-    }
-    if (!std::isfinite(m_vAspRatio) || !(m_vAspRatio > 0.0) || m_vAspRatio > kMaxAspectRatio) {
-        return fail(std::string(key::kVAspRatio) + " is not a usable display aspect");
-    }
+    m_vAspRatio = root.getDouble(key::kVAspRatio, kFileAspect);
     while (project.sceneCount() > 0) {
         project.deleteScene(0, false);
     }
@@ -326,8 +389,7 @@ bool ProjectLoader::loadScenes(StoreKey& root) {
         StoreKeyPtr node = root.openChild(name);
         m_where = "scene " + std::to_string(i + 1) + " (" + name + ")";
         if (!node) {
-            return fail(m_where + " is missing; " + key::kSceneCount + " is " +
-                        std::to_string(count));
+            return false;
         }
         int id = -1;
         if (isMultiScene(*node)) {
@@ -347,14 +409,11 @@ bool ProjectLoader::loadScenes(StoreKey& root) {
             return false;
         }
     }
-    if (!checkFreeSpace()) {
-        return false;
-    }
     loadStartTimes(root, ids);
     loadBackground(root);
     project.setVAspRatio(m_vAspRatio);
-    const std::int32_t width = root.getInt(key::kAssumedWidth, 720);
-    project.setAssumedWidth(width > 0 && width <= kMaxAssumedWidth ? width : 720);
+    const std::int32_t width = root.getInt(key::kAssumedWidth, kFileWidth);
+    project.setAssumedWidth(usableWidth(width) ? width : kFileWidth);
     return true;
 }
 
@@ -420,22 +479,19 @@ void ProjectLoader::loadPreparation(StoreKey& node, Scene& scene) {
     settings.setAutoLevels(prep->getInt(key::kAutoLevels, 0) != 0);
 }
 
-bool ProjectLoader::loadScene(StoreKey& node, Scene& scene, const std::string& nodeName) {
+std::string ProjectLoader::readSceneNode(StoreKey& node, SceneMotion& motion, StoreKeyPtr& settings,
+                                         TickTime& length) const {
     if (readText(node, key::kFileType, {}) != key::kFileTypeValue) {
-        return fail(m_where + ": " + key::kFileType + " is not \"" + key::kFileTypeValue + "\"");
+        return m_where + ": " + key::kFileType + " is not \"" + key::kFileTypeValue + "\"";
     }
-    loadPreparation(node, scene);
-    StoreKeyPtr settings = node.openChild(key::kRenderSettings);
+    settings = node.openChild(key::kRenderSettings);
     if (!settings) {
-        return fail(m_where + ": " + key::kRenderSettings + " is missing");
+        return m_where + ": " + key::kRenderSettings + " is missing";
     }
-    if (std::string why; !loadMotion(node, scene, &why)) {
-        return fail(m_where + ", " + why);
+    if (std::string why; !loadMotion(node, motion, &why)) {
+        return m_where + ", " + why;
     }
-    const bool hasAlpha = settings->getInt(key::kHasAlpha, 0) != 0;
-    const std::string keyname =
-        readText(*settings, key::kKeyname, {}, StoreKey::kMaxComponentLength + 1);
-    TickTime length = settings->getInt64(key::kLength, 0);
+    length = settings->getInt64(key::kLength, 0);
     if (length == 0) {
         length = kDefaultSceneLength;
     }
@@ -447,41 +503,76 @@ bool ProjectLoader::loadScene(StoreKey& node, Scene& scene, const std::string& n
         length = std::abs(seconds) < 1e9 ? secondsToTicks(seconds) : 0;
     }
     if (length <= 0) {
-        return fail(m_where + ": " + key::kRenderSettings + "/" + key::kLength +
-                    " is not a positive time");
+        return m_where + ": " + key::kRenderSettings + "/" + key::kLength +
+               " is not a positive time";
     }
     if (!(m_vAspRatio != 0.0)) {
-        return fail(std::string(key::kVAspRatio) + " is not a usable display aspect");
+        return std::string(key::kVAspRatio) + " is not a usable display aspect";
     }
+    return {};
+}
 
+bool ProjectLoader::loadScene(StoreKey& node, Scene& scene, const std::string& nodeName) {
+    StoreKeyPtr settings;
+    TickTime length = 0;
+    if (const std::string why = readSceneNode(node, scene, settings, length); !why.empty()) {
+        return fail(why);
+    }
+    loadPreparation(node, scene);
+    const bool hasAlpha = settings->getInt(key::kHasAlpha, 0) != 0;
+    const std::string keyname =
+        readText(*settings, key::kKeyname, {}, StoreKey::kMaxComponentLength + 1);
     m_pictureError.clear();
     if (!loadImage(*settings, scene, nodeName, keyname, hasAlpha)) {
-        // Kept for the command that opened the project, which tells the user.
-        std::string name = readText(*settings, key::kImageName, key::kImageNameDefault);
-        const std::string display = readText(*settings, key::kDisplayName, {});
-        if (name.empty() && !display.empty()) {
-            name = "[" + display + "]";  // held in the project file
-        }
-        // An empty name is the built-in picture, chosen on purpose.
-        if (m_mode == Mode::File && !name.empty()) {
-            std::string reason = m_pictureError;
-            if (reason.empty()) {
-                reason = m_parts.context.errors().text();
-            }
-            if (reason.empty()) {
-                reason = "it could not be read";
-            }
-            const int index = m_parts.context.project().indexOf(scene.id());
-            m_parts.pictureProblems.push_back({index + 1, name, reason});
-        }
+        notePictureProblem(*settings, scene);
         // The scene shows the built-in picture; its motion loaded, so the load goes on quietly.
         RendererGate::EditGuard edit(scene.rendererGate());
         scene.picture().load({}, nullptr, m_parts.context.errors());
         m_parts.context.errors().clear();
     }
+    if (m_mode == Mode::File && keyname.empty() && !holdsPicture(*settings) &&
+        settings->getInt(key::kEmbedOnSave, 0) == 0) {
+        noteLink(*settings, scene);
+    }
     Project& project = m_parts.context.project();
     project.setSceneLength(project.indexOf(scene.id()), length, false);
     return true;
+}
+
+void ProjectLoader::notePictureProblem(StoreKey& settings, const Scene& scene) {
+    // Kept for the command that opened the project, which tells the user.
+    std::string name = readText(settings, key::kImageName, key::kImageNameDefault);
+    const std::string display = readText(settings, key::kDisplayName, {});
+    if (name.empty() && !display.empty()) {
+        name = "[" + display + "]";  // held in the project file
+    }
+    // An empty name is the built-in picture, chosen on purpose.
+    if (m_mode != Mode::File || name.empty()) {
+        return;
+    }
+    std::string reason = m_pictureError;
+    if (reason.empty()) {
+        reason = m_parts.context.errors().text();
+    }
+    if (reason.empty()) {
+        reason = "it could not be read";
+    }
+    const int index = m_parts.context.project().indexOf(scene.id());
+    m_parts.pictureProblems.push_back({index + 1, name, reason});
+}
+
+void ProjectLoader::noteLink(StoreKey& settings, const Scene& scene) {
+    StoredLink link;
+    link.imageName = readText(settings, key::kImageName, key::kImageNameDefault);
+    if (!namesPictureFile(link.imageName)) {
+        return;
+    }
+    link.displayName = readText(settings, key::kDisplayName, {});
+    link.width = settings.getInt(key::kWidth, 0);
+    link.height = settings.getInt(key::kHeight, 0);
+    const ScenePicture& picture = scene.picture();
+    link.foundAt = picture.isDefault() ? std::string() : picture.path();
+    m_parts.links.scenes[scene.id()] = std::move(link);
 }
 
 bool ProjectLoader::loadImage(StoreKey& settings, Scene& scene, const std::string& nodeName,
@@ -600,37 +691,6 @@ bool ProjectLoader::locate(Scene& scene, std::string path) {
     return found;
 }
 
-bool ProjectLoader::checkFreeSpace() {
-    const Project& project = m_parts.context.project();
-    std::int64_t total = 0;
-    std::set<std::filesystem::path> folders;
-    for (int i = 0; i < project.sceneCount(); ++i) {
-        const Scene& scene = *project.sceneAt(i);
-        total += std::max<std::int64_t>(0, imageDataSize(scene));
-        const std::string path = scene.picture().path();
-        if (!path.empty() && path.front() != '[') {
-            folders.insert(std::filesystem::path(path).parent_path());
-        }
-    }
-    if (folders.empty()) {
-        folders.insert(m_path.parent_path());
-    }
-    const std::int64_t need = total / kMegabyte + kFreeSpaceReserve;
-    const auto freeAt =
-        m_parts.options.freeMegabytes ? m_parts.options.freeMegabytes : &freeMegabytesAt;
-    for (const auto& folder : folders) {
-        const auto available = freeAt(folder);
-        if (available && *available < need) {
-            return m_parts.context.errors().report(
-                       msg::kInsufficientSpace,
-                       {textArg(static_cast<int>(std::min<std::int64_t>(need, INT32_MAX))),
-                        textArg(
-                            static_cast<int>(std::min<std::int64_t>(*available, INT32_MAX)))}) != 0;
-        }
-    }
-    return true;
-}
-
 void ProjectLoader::loadStartTimes(StoreKey& root, const std::vector<int>& ids) {
     StoreKeyPtr node = root.openChild(key::kStartTimes);
     if (!node) {
@@ -685,6 +745,7 @@ void ProjectLoader::loadSound(StoreKey& root) {
         const AudioStatus status = sound.open(path);
         if (status.ok()) {
             opened = true;
+            m_parts.links.sound = sound.fileName();
             break;
         }
         std::string answer = path;

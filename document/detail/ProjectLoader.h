@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "store/StoreKeyPtr.h"
+#include "core/TickTime.h"
 #include "document/detail/ProjectFileParts.h"
+#include "store/StoreKeyPtr.h"
 
 namespace pm {
 
 class ProgressReporter;
 class Scene;
+class SceneMotion;
 class StoreKey;
 
 namespace detail {
@@ -45,8 +47,19 @@ public:
     void readSound(StoreKey& root, std::shared_ptr<const std::vector<std::uint8_t>> bytes);
 
 private:
-    // Reports 6205 naming the file and, on a line of its own, what is wrong with it.
-    bool fail(const std::string& why = {});
+    // Reports 6205: the file is no project, or a damaged one, and `why`.
+    bool fail(const std::string& why);
+    // Reports 6205 with a text that says all (ProjectFile::problemText).
+    bool failWith(const std::string& text);
+    // Gives up the open project for what this load brings (`source`: the file's pictures, none
+    // for a new project).
+    void replaceProject(std::shared_ptr<EmbeddedSource> source);
+    // What would stop the load part-way, looked at before the open project is given up.
+    bool checkProject(StoreKey& root);
+    // The scene node's motion (into `motion`), its render settings and its length; why the node
+    // makes no scene, empty when it makes one.
+    std::string readSceneNode(StoreKey& node, SceneMotion& motion, StoreKeyPtr& settings,
+                              TickTime& length) const;
     void loadMarkers(StoreKey& root);
     bool loadProject(StoreKey& root);
     bool loadScenes(StoreKey& root);
@@ -59,7 +72,9 @@ private:
     bool loadEmbedded(StoreKey& settings, Scene& scene, const std::string& keyname,
                       const std::string& displayName, bool hasAlpha);
     bool locate(Scene& scene, std::string path);
-    bool checkFreeSpace();
+    void notePictureProblem(StoreKey& settings, const Scene& scene);
+    // A scene whose node names a picture file: a save keeps it linked (StoredLinks).
+    void noteLink(StoreKey& settings, const Scene& scene);
     void loadStartTimes(StoreKey& root, const std::vector<int>& ids);
     void loadBackground(StoreKey& root);
     void loadSound(StoreKey& root);

@@ -24,7 +24,9 @@ namespace pm::detail {
 
 namespace {
 
-constexpr std::int64_t kSceneOverhead = 262'400;
+// A scene's settings and each of its keys in the file, with room to spare.
+constexpr std::int64_t kSceneSettingsBytes = 8 * 1024;
+constexpr std::int64_t kKeyBytes = 1024;
 constexpr std::int32_t kSceneImageChanged = 1;
 constexpr std::int32_t kSceneKeysChanged = 2;
 constexpr std::int32_t kSceneLengthChanged = 4;
@@ -85,6 +87,23 @@ std::vector<std::uint8_t> packRows(const ImageBuffer& image) {
     return bytes;
 }
 
+int keyCount(const Scene& scene) {
+    int count = 0;
+    for (int p = 0; p < kParameterCount; ++p) {
+        count += scene.keyCount(p);
+    }
+    return count;
+}
+
+// The thumbnail a file save keeps of the scene's picture.
+std::int64_t thumbnailBytes(const Scene& scene) {
+    const SceneImage* image = sceneImageOf(scene);
+    const ImageBuffer proxy = image ? image->proxy() : ImageBuffer{};
+    return proxy.pixels != nullptr
+               ? std::int64_t{4} * proxy.width * proxy.height
+               : std::int64_t{4} * SceneImage::kProxySide * SceneImage::kProxySide;
+}
+
 bool isBgra(const ImageBuffer& image) {
     return image.pixels != nullptr && image.format == PixelFormat::Bgra32 && image.width > 0 &&
            image.height > 0;
@@ -94,41 +113,88 @@ bool isBgra(const ImageBuffer& image) {
 
 ProjectSaver::ProjectSaver(ProjectFileParts& parts, std::filesystem::path path,
                            ProgressReporter* progress, Mode mode)
-    : m_parts(parts),
-      m_path(std::move(path)),
-      m_progress(progress),
-      m_mode(mode),
-      m_embed(mode != Mode::Snapshot) {}
+    : m_parts(parts), m_path(std::move(path)), m_progress(progress), m_mode(mode) {}
 
 bool ProjectSaver::failSave(int code) {
-    // A snapshot that cannot be written is simply missing from its step.
-    return m_mode == Mode::Snapshot ||
-           m_parts.context.errors().report(static_cast<std::uint32_t>(code)) != 0;
+    // What the store says went wrong names the file the user chose, not the temporary one.
+    std::string why;
+    if (m_out != nullptr && m_out->problem().kind != StoreProblem::Kind::None) {
+        why = ProjectFile::storeProblemText(m_path, m_out->problem());
+    }
+    return failSave(code, why);
 }
 
-bool ProjectSaver::checkFreeSpace() {
+bool ProjectSaver::failSave(int code, const std::string& why) {
+    // A snapshot that cannot be written is simply missing from its step.
+    return m_mode == Mode::Snapshot ||
+           m_parts.context.errors().report(static_cast<std::uint32_t>(code), {}, why) != 0;
+}
+
+bool ProjectSaver::embeds(const Scene& scene) const {
+    return m_mode == Mode::File && savedEmbedded(scene);
+}
+
+bool ProjectSaver::savedEmbedded(const Scene& scene) const {
+    if (scene.picture().isDefault()) {
+        return false;
+    }
+    // A picture that came embedded has no file of its own to point to.
+    if (const SceneImage* image = sceneImageOf(scene);
+        image != nullptr &&
+        (image->heldPicture() || image->memoryBytes() || image->sourcePixels().pixels)) {
+        return true;
+    }
+    // The file kept open links to this very picture: it stays linked.
+    const auto link = m_parts.links.scenes.find(scene.id());
+    if (link != m_parts.links.scenes.end() && link->second.foundAt == scene.picture().path()) {
+        return false;
+    }
+    return m_parts.options.embed;
+}
+
+bool ProjectSaver::embedsSound() const {
+    const SoundTrack& sound = m_parts.sound;
+    if (m_mode == Mode::Snapshot || !sound.isPresent()) {
+        return false;
+    }
+    // A sound that came embedded has no file to point to, in a copy too.
+    if (sound.isEmbedded()) {
+        return true;
+    }
+    return m_mode == Mode::File && m_parts.options.embed && m_parts.links.sound != sound.fileName();
+}
+
+std::int64_t ProjectSaver::bytesNeeded() {
+    // What goes into the file: the pictures and the sound it holds, and for every scene its keys
+    // and thumbnail. Linked files are only named.
     const Project& project = m_parts.context.project();
     std::int64_t total = 0;
     for (int i = 0; i < project.sceneCount(); ++i) {
-        std::int64_t size = imageDataSize(*project.sceneAt(i));
+        const Scene& scene = *project.sceneAt(i);
+        std::int64_t size = embeds(scene) ? imageDataSize(scene) : 0;
         if (size < 0) {
             m_parts.context.errors().report(msg::kPartsNotSaved);
             size = 0;
         }
-        total += size + kSceneOverhead;
+        total += size + thumbnailBytes(scene) + kSceneSettingsBytes + kKeyBytes * keyCount(scene);
     }
-    std::int64_t soundMegabytes = 0;
     const SoundTrack& sound = m_parts.sound;
-    if (sound.isPresent()) {
+    if (embedsSound()) {
         if (auto bytes = sound.embeddedBytes()) {
-            soundMegabytes = static_cast<std::int64_t>(bytes->size()) / kMegabyte;
+            total += static_cast<std::int64_t>(bytes->size());
         } else {
             std::error_code ec;
             const auto size = std::filesystem::file_size(sound.fileName(), ec);
-            soundMegabytes = ec ? 0 : static_cast<std::int64_t>(size) / kMegabyte;
+            total += ec ? 0 : static_cast<std::int64_t>(size);
         }
     }
-    const std::int64_t need = 2 * (total / kMegabyte + soundMegabytes);
+    return total;
+}
+
+bool ProjectSaver::checkFreeSpace() {
+    // The new file is written beside the old one, and may be copied once more while it is made
+    // compact: twice its size, in whole megabytes.
+    const std::int64_t need = (2 * bytesNeeded() + kMegabyte - 1) / kMegabyte;
     const auto freeAt =
         m_parts.options.freeMegabytes ? m_parts.options.freeMegabytes : &freeMegabytesAt;
     const auto available = freeAt(m_path.parent_path());
@@ -143,17 +209,13 @@ bool ProjectSaver::checkFreeSpace() {
 
 bool ProjectSaver::run() {
     Project& project = m_parts.context.project();
+    // A folder that takes no file is said to be so, before its free space is asked (a read-only
+    // file system tells of none).
+    if (const std::string problem = ProjectFile::writeProblem(m_path); !problem.empty()) {
+        return failSave(msg::kCouldNotSaveProject, problem);
+    }
     if (!checkFreeSpace()) {
         return false;
-    }
-    m_embed = m_mode == Mode::File && m_parts.options.embed;
-    for (int i = 0; i < project.sceneCount(); ++i) {
-        // A picture that came embedded has no file of its own to point to.
-        if (const SceneImage* image = sceneImageOf(*project.sceneAt(i))) {
-            if (image->heldPicture() || image->memoryBytes() || image->sourcePixels().pixels) {
-                m_embed = true;
-            }
-        }
     }
 
     std::filesystem::path temporary = m_path;
@@ -164,22 +226,27 @@ bool ProjectSaver::run() {
     bool closed = false;
     {
         FileStorage out;
-        if (out.open(temporary, FileStorage::kCreateNew)) {
+        m_out = &out;
+        if (!out.open(temporary, FileStorage::kCreateNew)) {
+            failSave();
+        } else {
             {
                 StoreKeyPtr root = out.root();
                 ok = root && write(*root);
             }
             closed = out.close();
+            if (ok && !closed) {
+                failSave();
+            }
         }
+        m_out = nullptr;
     }
     std::error_code ec;
-    if (ok && !closed) {
-        failSave();
-    }
     if (ok && closed) {
         std::filesystem::rename(temporary, m_path, ec);
         if (ec) {
-            failSave();
+            failSave(msg::kCouldNotSaveProject,
+                     ProjectFile::problemText(m_path, "it cannot be written", ec.message()));
         }
     }
     const bool saved = ok && closed && !ec;
@@ -201,6 +268,8 @@ void ProjectSaver::adoptSavedFile() {
     if (m_parts.source->attach(m_path)) {
         m_parts.source->remap(m_names);
     }
+    // The new file is now the one kept open: what it links to stays linked.
+    m_parts.links = std::move(m_written);
 }
 
 bool ProjectSaver::write(StoreKey& root) {
@@ -337,7 +406,7 @@ bool ProjectSaver::writeSceneNode(StoreKey& nodeKey, Scene& scene) {
         !settings->setInt64(key::kLength, scene.length())) {
         return failSave();
     }
-    if (!m_embed) {
+    if (!embeds(scene)) {
         std::string keyname;
         if (image != nullptr) {
             if (const auto* held =
@@ -357,30 +426,21 @@ bool ProjectSaver::writeSceneNode(StoreKey& nodeKey, Scene& scene) {
 
 bool ProjectSaver::writeImage(StoreKey& settings, Scene& scene) {
     ScenePicture& picture = scene.picture();
+    if (picture.isDefault()) {
+        return writeDefaultImage(settings, scene);
+    }
     auto* image = dynamic_cast<SceneImage*>(&picture);
-    std::shared_ptr<const HeldPicture> held = image ? image->heldPicture() : nullptr;
-    std::shared_ptr<const std::vector<std::uint8_t>> memory =
-        image ? image->memoryBytes() : nullptr;
-    const ImageBuffer sourcePixels = image ? image->sourcePixels() : ImageBuffer{};
-    const bool isDefault = picture.isDefault();
-    const bool isFile = !isDefault && !held && !memory && sourcePixels.pixels == nullptr;
     const std::string path = picture.path();
-    const std::string display =
-        isDefault ? std::string() : withoutBrackets(image ? image->displayName() : leafOf(path));
+    const std::string display = withoutBrackets(image ? image->displayName() : leafOf(path));
     const int width = image ? image->decodedWidth() : picture.width();
     const int height = image ? image->decodedHeight() : picture.height();
-
     bool ok = settings.setString(key::kDisplayName, display) &&
               settings.setInt(key::kWidth, width) && settings.setInt(key::kHeight, height);
     if (image != nullptr && m_mode != Mode::Snapshot) {
-        const ImageBuffer proxy = image->proxy();
-        if (isBgra(proxy)) {
-            const auto bytes = packRows(proxy);
-            ok = ok && settings.setInt(key::kThumbWidth, static_cast<std::int32_t>(proxy.width)) &&
-                 settings.setInt(key::kThumbHeight, static_cast<std::int32_t>(proxy.height)) &&
-                 settings.setBinary(key::kThumbData, bytes.data(), bytes.size());
-        }
+        ok = ok && writeThumbnail(settings, *image);
     }
+    const bool isFile = !image || (!image->heldPicture() && !image->memoryBytes() &&
+                                   image->sourcePixels().pixels == nullptr);
     if (isFile && m_mode != Mode::Snapshot) {
         if (const auto time = modificationTime(path)) {
             ok = ok && settings.setInt64(key::kModifiedTime, *time);
@@ -389,27 +449,79 @@ bool ProjectSaver::writeImage(StoreKey& settings, Scene& scene) {
     if (!ok) {
         return false;
     }
-    if (isDefault) {
-        return settings.setString(key::kImageName, {});
-    }
-    if (!m_embed) {
+    if (!embeds(scene)) {
+        if (isFile) {
+            m_written.scenes[scene.id()] = {path, display, width, height, path};
+        }
+        // A copy links every picture file; one that the project's own file would hold must not
+        // come back from the copy as a link to keep.
+        if (m_mode == Mode::Copy && isFile && savedEmbedded(scene) &&
+            !settings.setInt(key::kEmbedOnSave, 1)) {
+            return false;
+        }
         return settings.setString(key::kImageName, path);
     }
+    if (image == nullptr) {
+        return settings.setString(key::kImageName, path);
+    }
+    return isFile ? embedPictureFile(settings, *image, path, display)
+                  : embedHeldPicture(settings, *image, display);
+}
 
-    // Form 1, the picture file itself: from its file, from memory, or copied from the node of
-    // the file last loaded that held it.
-    std::shared_ptr<const std::vector<std::uint8_t>> bytes = memory;
-    const auto* embedded = dynamic_cast<const EmbeddedPicture*>(held.get());
-    if (isFile) {
-        const std::vector<std::uint8_t> head = fileHead(path);
-        const int format = ImageDecoder::formatCode(head.data(), head.size(), display);
-        bool written = false;
-        if (settings.setString(key::kImageName, {}) && settings.setInt(key::kImageFormat, format) &&
-            embedFile(settings, key::kOriginalData, key::kOriginalSize, path, written)) {
-            return written;
-        }
-        m_parts.context.errors().report(msg::kPartsNotSaved);
-    } else if (embedded != nullptr) {
+bool ProjectSaver::writeDefaultImage(StoreKey& settings, const Scene& scene) {
+    const ScenePicture& picture = scene.picture();
+    const auto link = m_parts.links.scenes.find(scene.id());
+    // A picture that was not found keeps the name it had, so that it is found once it is back.
+    if (m_mode != Mode::Snapshot && link != m_parts.links.scenes.end() &&
+        link->second.foundAt.empty()) {
+        const StoredLink& missing = link->second;
+        m_written.scenes[scene.id()] = missing;
+        return settings.setString(key::kDisplayName, missing.displayName) &&
+               settings.setInt(key::kWidth, missing.width) &&
+               settings.setInt(key::kHeight, missing.height) &&
+               settings.setString(key::kImageName, missing.imageName);
+    }
+    const auto* image = dynamic_cast<const SceneImage*>(&picture);
+    bool ok = settings.setString(key::kDisplayName, {}) &&
+              settings.setInt(key::kWidth, image ? image->decodedWidth() : picture.width()) &&
+              settings.setInt(key::kHeight, image ? image->decodedHeight() : picture.height());
+    if (image != nullptr && m_mode != Mode::Snapshot) {
+        ok = ok && writeThumbnail(settings, *image);
+    }
+    return ok && settings.setString(key::kImageName, {});
+}
+
+bool ProjectSaver::writeThumbnail(StoreKey& settings, const SceneImage& image) {
+    const ImageBuffer proxy = image.proxy();
+    if (!isBgra(proxy)) {
+        return true;
+    }
+    const auto bytes = packRows(proxy);
+    return settings.setInt(key::kThumbWidth, static_cast<std::int32_t>(proxy.width)) &&
+           settings.setInt(key::kThumbHeight, static_cast<std::int32_t>(proxy.height)) &&
+           settings.setBinary(key::kThumbData, bytes.data(), bytes.size());
+}
+
+bool ProjectSaver::embedPictureFile(StoreKey& settings, SceneImage& image, const std::string& path,
+                                    const std::string& display) {
+    // Form 1, the picture file itself.
+    const std::vector<std::uint8_t> head = fileHead(path);
+    const int format = ImageDecoder::formatCode(head.data(), head.size(), display);
+    bool written = false;
+    if (settings.setString(key::kImageName, {}) && settings.setInt(key::kImageFormat, format) &&
+        embedFile(settings, key::kOriginalData, key::kOriginalSize, path, written)) {
+        return written;
+    }
+    m_parts.context.errors().report(msg::kPartsNotSaved);
+    return embedPixels(settings, image, path);
+}
+
+bool ProjectSaver::embedHeldPicture(StoreKey& settings, SceneImage& image,
+                                    const std::string& display) {
+    // Form 1 from memory, or copied from the node of the file last loaded that held it.
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes = image.memoryBytes();
+    const std::shared_ptr<const HeldPicture> held = image.heldPicture();
+    if (const auto* embedded = dynamic_cast<const EmbeddedPicture*>(held.get())) {
         bytes = embedded->source()->originalBytes(embedded->keyname());
         m_names[embedded->keyname()] = m_nodeName;
     }
@@ -420,29 +532,29 @@ bool ProjectSaver::writeImage(StoreKey& settings, Scene& scene) {
                settings.setBinary(key::kOriginalData, bytes->data(), bytes->size()) &&
                settings.setInt(key::kOriginalSize, static_cast<std::int32_t>(bytes->size()));
     }
+    return embedPixels(settings, image, {});
+}
 
+bool ProjectSaver::embedPixels(StoreKey& settings, SceneImage& image, const std::string& path) {
     // Form 2, the decoded pixels.
-    ImageBuffer pixels = sourcePixels;
+    ImageBuffer pixels = image.sourcePixels();
     std::optional<LevelAccess> full;
-    if (!isBgra(pixels) && image != nullptr) {
-        full.emplace(*image, 0, PictureAccess::Full);
+    if (!isBgra(pixels)) {
+        full.emplace(image, 0, PictureAccess::Full);
         if (full->given() == PictureAccess::Full) {
             pixels = full->image();
         }
     }
-    bool written = false;
     if (isBgra(pixels)) {
         const auto data = packRows(pixels);
-        written = settings.setString(key::kImageName, {}) &&
-                  settings.setInt(key::kWidth, static_cast<std::int32_t>(pixels.width)) &&
-                  settings.setInt(key::kHeight, static_cast<std::int32_t>(pixels.height)) &&
-                  settings.setBinary(key::kPixelData, data.data(), data.size());
-    } else {
-        // Nothing of the picture can be kept: at least its path is.
-        m_parts.context.errors().report(msg::kPartsNotSaved);
-        written = settings.setString(key::kImageName, isFile ? path : std::string());
+        return settings.setString(key::kImageName, {}) &&
+               settings.setInt(key::kWidth, static_cast<std::int32_t>(pixels.width)) &&
+               settings.setInt(key::kHeight, static_cast<std::int32_t>(pixels.height)) &&
+               settings.setBinary(key::kPixelData, data.data(), data.size());
     }
-    return written;
+    // Nothing of the picture can be kept: at least its path is.
+    m_parts.context.errors().report(msg::kPartsNotSaved);
+    return settings.setString(key::kImageName, path);
 }
 
 bool ProjectSaver::writeSound(StoreKey& root) {
@@ -462,7 +574,10 @@ bool ProjectSaver::writeSound(StoreKey& root) {
     if (!node->setString(key::kSoundFile, sound.fileName())) {
         return false;
     }
-    if (m_mode == Mode::Snapshot || (!m_embed && !sound.isEmbedded())) {
+    if (!embedsSound()) {
+        if (m_mode == Mode::File) {
+            m_written.sound = sound.fileName();
+        }
         return true;
     }
     std::shared_ptr<const std::vector<std::uint8_t>> bytes = sound.embeddedBytes();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -9,8 +10,10 @@
 
 namespace pm {
 
+class FileStorage;
 class ProgressReporter;
 class Scene;
+class SceneImage;
 class StoreKey;
 
 namespace detail {
@@ -40,12 +43,32 @@ public:
     bool writeSound(StoreKey& root);
 
 private:
-    // Reports `code` (6206 unless the file format names another) and returns false.
+    // Reports `code` (6206 unless the file format names another) with what the store being
+    // written says went wrong, and returns false.
     bool failSave(int code = msg::kCouldNotSaveProject);
+    // The same with the reason worded by the caller (ProjectFile::problemText).
+    bool failSave(int code, const std::string& why);
+    // Whether the scene's picture, and the sound, go into the file rather than being named by
+    // their paths: pictures that came embedded always do, pictures and a sound the file kept open
+    // links to stay linked, and the others follow the "BmpInPzp" preference. Copies and
+    // snapshots hold nothing.
+    bool embeds(const Scene& scene) const;
+    // Whether a save of the project's own file would embed the scene's picture.
+    bool savedEmbedded(const Scene& scene) const;
+    bool embedsSound() const;
+    // What the new file takes, in bytes.
+    std::int64_t bytesNeeded();
     bool checkFreeSpace();
     bool write(StoreKey& root);
     bool writeScene(StoreKey& root, int index);
     bool writeImage(StoreKey& settings, Scene& scene);
+    bool writeDefaultImage(StoreKey& settings, const Scene& scene);
+    bool writeThumbnail(StoreKey& settings, const SceneImage& image);
+    bool embedPictureFile(StoreKey& settings, SceneImage& image, const std::string& path,
+                          const std::string& display);
+    bool embedHeldPicture(StoreKey& settings, SceneImage& image, const std::string& display);
+    // The last resort: the decoded pixels, else at least the picture's path.
+    bool embedPixels(StoreKey& settings, SceneImage& image, const std::string& path);
     bool writeStartTimes(StoreKey& root);
     void adoptSavedFile();
 
@@ -53,10 +76,13 @@ private:
     std::filesystem::path m_path;
     ProgressReporter* m_progress;
     Mode m_mode;
-    bool m_embed = true;
+    // The store being written, while run() writes it.
+    const FileStorage* m_out = nullptr;
     // Scene nodes of the file last loaded, by the node of the new file that took their pictures.
     std::map<std::string, std::string> m_names;
     std::string m_nodeName;
+    // What the new file links to, for the project to keep once the file is saved.
+    StoredLinks m_written;
 };
 
 }  // namespace detail

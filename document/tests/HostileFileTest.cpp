@@ -8,7 +8,9 @@
 #include "ProjectFixtures.h"
 #include "audio/SoundTrack.h"
 #include "core/ErrorInfo.h"
+#include "core/MessageIds.h"
 #include "core/ProjectContext.h"
+#include "document/UndoHistory.h"
 #include "render/SceneImage.h"
 #include "store/FileStorage.h"
 #include "store/StoreKey.h"
@@ -227,18 +229,16 @@ TEST_F(HostileFileTest, ARootWithoutProjectTypeIsOneSceneWithAFrameBasedLength) 
               static_cast<TickTime>(std::floor(250.0 * 1001 / 30000 * 27e6 + 0.5)));
 }
 
-TEST_F(HostileFileTest, BrokenFilesFailWithTheLoadMessage) {
-    const std::string picture = file("pic.png");
-    test::writePicture(picture, 130, 100, 3);
-    const std::string base = file("base.mzp");
-    buildFile(base, picture);
-    struct Case {
-        const char* what;
-        std::function<void(StoreKey&)> change;
-        std::uint32_t code;
-    };
+// Changes that make a project file unreadable, each with the code its load reports.
+struct BrokenCase {
+    const char* what;
+    std::function<void(StoreKey&)> change;
+    std::uint32_t code;
+};
+
+std::vector<BrokenCase> brokenCases() {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Case cases[] = {
+    return {
         {"wrong file type", [](StoreKey& r) { r.setString("FileType", "Other"); }, 6205},
         {"file type of another type",
          [](StoreKey& r) { r.deleteValue("FileType"), r.setInt("FileType", 1); }, 6205},
@@ -274,8 +274,42 @@ TEST_F(HostileFileTest, BrokenFilesFailWithTheLoadMessage) {
          },
          6205},
     };
-    for (const Case& c : cases) {
+}
+
+TEST_F(HostileFileTest, BrokenFilesFailWithTheLoadMessage) {
+    const std::string picture = file("pic.png");
+    test::writePicture(picture, 130, 100, 3);
+    const std::string base = file("base.mzp");
+    buildFile(base, picture);
+    for (const BrokenCase& c : brokenCases()) {
         EXPECT_EQ(openChanged(base, c.change), c.code) << c.what;
+    }
+}
+
+TEST_F(HostileFileTest, ABrokenFileLeavesTheOpenProjectAsItWasAndSaysWhatIsWrong) {
+    const std::string picture = file("pic.png");
+    test::writePicture(picture, 130, 100, 3);
+    const std::string base = file("base.mzp");
+    buildFile(base, picture);
+    ASSERT_TRUE(doc.open(base));
+    Project& project = doc.context().project();
+    ASSERT_GE(project.insertSceneAt(project.projectLength(), "", 3 * kSecond), 0);
+    doc.history().record(msg::kKeyframeAdded);
+    const std::string changed = file("changed.mzp");
+    for (const BrokenCase& c : brokenCases()) {
+        bool opened = true;
+        openChanged(base, c.change, &opened);
+        EXPECT_FALSE(opened) << c.what;
+        EXPECT_EQ(project.sceneCount(), 3) << c.what;
+        EXPECT_EQ(doc.path(), std::filesystem::path(base)) << c.what;
+        EXPECT_TRUE(doc.history().canUndo()) << c.what;
+        // The file is named once, then what it is not, then the detail.
+        const std::string text = doc.context().errors().text();
+        EXPECT_EQ(text.find(changed), text.rfind(changed)) << text;
+        EXPECT_EQ(doc.context().errors().detail().rfind(
+                      changed + ": not a Pictomove project, or a damaged one (", 0),
+                  0u)
+            << c.what << ": " << text;
     }
 }
 

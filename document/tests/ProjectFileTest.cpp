@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 
 #include "ProjectFixtures.h"
@@ -245,8 +248,9 @@ TEST_F(ProjectFileTest, ASceneNodeWithoutItsRenderSettingsReports6205) {
     metaData.open();
     detail::NestedProjects nested;
     std::vector<ProjectFile::PictureProblem> problems;
-    detail::ProjectFileParts parts{doc.context(), sound,  options, source,
-                                   metaData,      nested, problems};
+    detail::StoredLinks links;
+    detail::ProjectFileParts parts{doc.context(), sound,  options,  source,
+                                   metaData,      nested, problems, links};
     detail::ProjectSaver saver(parts, file("x.mzp"), nullptr);
     errors.clear();
     EXPECT_FALSE(saver.writeSceneNode(*node, *project.sceneAt(0)));
@@ -258,8 +262,8 @@ TEST_F(ProjectFileTest, ASceneNodeWithoutItsRenderSettingsReports6205) {
     EXPECT_EQ(errors.code(), 6206u);
 }
 
-TEST_F(ProjectFileTest, NotEnoughFreeSpaceRefusesTheSaveAndTheLoad) {
-    // Five scenes count 5 × 262,400 bytes besides their pictures: twice 1 MB is needed.
+TEST_F(ProjectFileTest, NotEnoughFreeSpaceRefusesTheSaveButNeverTheOpen) {
+    // Five scenes with their pictures, thumbnails and keys: more than 1 MB twice over.
     makeScenes(5);
     const std::string path = file("space.mzp");
     doc.freeMegabytes = 1;
@@ -269,10 +273,195 @@ TEST_F(ProjectFileTest, NotEnoughFreeSpaceRefusesTheSaveAndTheLoad) {
     errors.clear();
     doc.freeMegabytes = std::nullopt;
     ASSERT_TRUE(doc.save(path));
+    // Opening writes nothing: a full disk does not stop it.
     test::TestDocument other;
-    other.freeMegabytes = 50;
-    EXPECT_FALSE(other.open(path));
-    EXPECT_EQ(other.context().errors().code(), 6219u);
+    other.freeMegabytes = 0;
+    EXPECT_TRUE(other.open(path)) << other.context().errors().text();
+    EXPECT_EQ(other.context().project().sceneCount(), 5);
+}
+
+TEST_F(ProjectFileTest, ASaveNeedsSpaceOnlyForWhatTheFileHolds) {
+    // Three pictures of 8 MB each: a file that only names them is small, one that holds them is
+    // not.
+    project.deleteScene(0, false);
+    for (int i = 0; i < 3; ++i) {
+        const std::string picture = file("big" + std::to_string(i) + ".png");
+        test::writePicture(picture, 120, 100, i);
+        std::ofstream(picture, std::ios::binary | std::ios::app)
+            << std::string(8u << 20, '\0');  // past the picture's end, where no reader looks
+        ASSERT_GE(project.addScene(picture, 4 * i * kSecond, 4 * kSecond), 0) << errors.text();
+    }
+    struct Case {
+        bool embed;
+        bool saved;
+    };
+    // Holding them first: once the file kept open links them, they stay linked.
+    const Case cases[] = {{true, false}, {false, true}};
+    for (const Case& c : cases) {
+        doc.setEmbed(c.embed);
+        doc.freeMegabytes = 5;
+        errors.clear();
+        EXPECT_EQ(doc.save(file("big.mzp")), c.saved) << c.embed << ": " << errors.text();
+        EXPECT_EQ(errors.code(), c.saved ? 0u : 6219u) << c.embed;
+    }
+}
+
+TEST_F(ProjectFileTest, AProjectOfOneAndAHalfMegabytesSavesWithFiveFree) {
+    project.deleteScene(0, false);
+    for (int i = 0; i < 12; ++i) {
+        const std::string picture = file("p" + std::to_string(i) + ".png");
+        test::writePicture(picture, 120, 100, i);
+        ASSERT_GE(project.addScene(picture, 4 * i * kSecond, 4 * kSecond), 0) << errors.text();
+    }
+    doc.setEmbed(false);
+    doc.freeMegabytes = 5;
+    const std::string path = file("small.mzp");
+    ASSERT_TRUE(doc.save(path)) << errors.text();
+    const auto size = std::filesystem::file_size(path);
+    EXPECT_GT(size, 1'000'000u);
+    EXPECT_LT(size, 2'000'000u);
+}
+
+// Makes a folder read-only for as long as it lives.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::filesystem::path folder) : m_folder(std::move(folder)) {
+        std::filesystem::create_directories(m_folder);
+        std::filesystem::permissions(
+            m_folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
+    ~ReadOnlyFolder() {
+        std::error_code ec;
+        std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all, ec);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+private:
+    std::filesystem::path m_folder;
+};
+
+TEST_F(ProjectFileTest, AFolderThatTakesNoFileIsSaidToBeSoNotToBeFull) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "running as root, whom a folder's permissions do not stop";
+    }
+    makeScenes(1);
+    const ReadOnlyFolder readOnly(file("locked"));
+    const std::string path = file("locked/show.mzp");
+    // A read-only file system tells of no free space at all.
+    doc.freeMegabytes = 0;
+    EXPECT_FALSE(doc.save(path));
+    EXPECT_EQ(errors.code(), 6206u);
+    EXPECT_EQ(errors.detail(), path + ": the folder " + file("locked") + " cannot be written (" +
+                                   std::strerror(EACCES) + ")");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(ProjectFileTest, AFailedSaveGivesTheSystemsReasonAndNamesTheFileChosen) {
+    makeScenes(3);
+    const std::string path = file("full.mzp");
+    // A disk that fills up while the pictures are written.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 20'000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = doc.save(path);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(errors.code(), 6206u);
+    EXPECT_EQ(errors.detail(), path + ": it cannot be written (" + std::strerror(EFBIG) + ")");
+}
+
+TEST_F(ProjectFileTest, FilesThatHoldNoProjectAreNamedOnceWithWhatIsWrong) {
+    std::filesystem::create_directory(file("folder.mzp"));
+    test::writeFile(file("text.mzp"), std::vector<std::uint8_t>(40, 'x'));
+    {
+        // A store whose one value claims data past the end of the file.
+        FileStorage storage;
+        ASSERT_TRUE(storage.open(file("cut.mzp"), FileStorage::kCreateNew));
+        const std::vector<std::uint8_t> data(5000, 7);
+        ASSERT_TRUE(storage.root()->setBinary("data", data.data(), data.size()));
+        ASSERT_TRUE(storage.close());
+        std::filesystem::resize_file(file("cut.mzp"), 2000);
+    }
+    {
+        FileStorage storage;
+        ASSERT_TRUE(storage.open(file("other.mzp"), FileStorage::kCreateNew));
+        ASSERT_TRUE(storage.root()->setString("FileType", "Template"));
+        ASSERT_TRUE(storage.close());
+    }
+    const std::string notAProject = ": not a Pictomove project, or a damaged one";
+    struct Case {
+        std::string name;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"folder.mzp", ": it is a folder"},
+        {"text.mzp", notAProject + " (the QVSF signature is missing)"},
+        {"cut.mzp", notAProject + " (the data of entry "},
+        {"other.mzp", notAProject + " (FileType is not \"Rev&Udud\")"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = file(c.name);
+        errors.clear();
+        EXPECT_FALSE(doc.open(path)) << c.name;
+        EXPECT_EQ(errors.code(), 6205u) << c.name;
+        EXPECT_EQ(errors.detail().rfind(path + c.says, 0), 0u) << errors.detail();
+        const std::string text = errors.text();
+        EXPECT_EQ(text.find(path), text.rfind(path)) << text;
+    }
+}
+
+TEST_F(ProjectFileTest, ANewProjectIsSixteenByNineAtFullHdAndFilesKeepTheirOwnFrame) {
+    doc.newProject();
+    EXPECT_EQ(project.vAspRatio(), Project::kNewProjectAspect);
+    EXPECT_EQ(project.defaultOutputWidth(), 1920);
+    EXPECT_EQ(project.defaultOutputHeight(), 1080);
+
+    // A file saved with its own frame opens with it.
+    project.setVAspRatio(1.3333);
+    project.setAssumedWidth(720);
+    const std::string path = file("four-three.mzp");
+    ASSERT_TRUE(doc.save(path));
+    doc.newProject();
+    ASSERT_TRUE(doc.open(path));
+    EXPECT_EQ(project.vAspRatio(), 1.3333);
+    EXPECT_EQ(project.assumedWidth(), 720);
+
+    // A file that names no frame gets the format's own, not the new project's.
+    {
+        FileStorage storage;
+        ASSERT_TRUE(storage.open(path, FileStorage::kOpenExisting));
+        ASSERT_TRUE(storage.root()->deleteValue("VAspRatio"));
+        ASSERT_TRUE(storage.root()->deleteValue("AssumedWidth"));
+        ASSERT_TRUE(storage.close());
+    }
+    doc.newProject();
+    ASSERT_TRUE(doc.open(path));
+    EXPECT_EQ(project.vAspRatio(), 1.3333);
+    EXPECT_EQ(project.assumedWidth(), 720);
+    // So does an older file whose root is its only scene, whatever the project before had.
+    const std::string single = file("single.mzp");
+    {
+        FileStorage storage;
+        ASSERT_TRUE(storage.open(single, FileStorage::kCreateNew));
+        StoreKeyPtr root = storage.root();
+        root->setString("FileType", "Rev&Udud");
+        root->createChild("PzKeyframes");
+        root->createChild("PzRenderSettings")->setString("ImageName", "");
+        root.reset();
+        ASSERT_TRUE(storage.close());
+    }
+    doc.newProject();
+    ASSERT_TRUE(doc.open(single)) << errors.text();
+    EXPECT_EQ(project.vAspRatio(), 1.3333);
+    EXPECT_EQ(project.assumedWidth(), 720);
+    // A path without a file is a new project too.
+    ASSERT_TRUE(doc.open(file("absent.mzp")));
+    EXPECT_EQ(project.vAspRatio(), Project::kNewProjectAspect);
+    EXPECT_EQ(project.assumedWidth(), Project::kNewProjectWidth);
 }
 
 TEST_F(ProjectFileTest, SoundEmbeddedOpensAfterItsFileIsGone) {
@@ -296,6 +485,25 @@ TEST_F(ProjectFileTest, SoundEmbeddedOpensAfterItsFileIsGone) {
     ASSERT_TRUE(third.open(path));
     EXPECT_EQ(third.sound().fileName(), sound);
     EXPECT_EQ(third.sound().displayName(), "[tune.wav]");
+}
+
+TEST_F(ProjectFileTest, ALinkedSoundStaysLinked) {
+    const std::string sound = file("tune.wav");
+    test::writeSound(sound, 2.0);
+    ASSERT_TRUE(doc.sound().open(sound).ok());
+    doc.setEmbed(false);
+    const std::string path = file("linked-sound.mzp");
+    ASSERT_TRUE(doc.save(path));
+    // Saved again where sounds go into the project unless it links them.
+    test::TestDocument other;
+    ASSERT_TRUE(other.open(path));
+    ASSERT_TRUE(other.save(path));
+    FileStorage storage;
+    ASSERT_TRUE(storage.open(path, FileStorage::kReadOnly));
+    StoreKeyPtr node = storage.root()->openChild("PzSoundSettings");
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->readString("SoundFilename"), sound);
+    EXPECT_EQ(node->valueType("SoundData"), ValueType::None);
 }
 
 TEST_F(ProjectFileTest, AMissingSoundIsAskedForAndGivingUpLeavesNoSound) {

@@ -6,10 +6,10 @@
 #include "ProjectFixtures.h"
 #include "core/ErrorInfo.h"
 #include "core/ProjectContext.h"
+#include "document/DocumentHooks.h"
 #include "render/SceneImage.h"
 #include "store/FileStorage.h"
 #include "store/StoreKey.h"
-#include "document/DocumentHooks.h"
 
 namespace pm {
 namespace {
@@ -178,6 +178,103 @@ TEST_F(ProjectPicturesTest, WithoutWindowsAMissingPictureIsLookedForBesideThePro
     test::TestDocument other;
     ASSERT_TRUE(other.open(path));
     EXPECT_EQ(other.context().project().sceneAt(0)->picture().path(), file("near/p0.png"));
+}
+
+TEST_F(ProjectPicturesTest, ALinkedProjectStaysLinkedAndAMissingPictureKeepsItsPath) {
+    makeScenes("pics", 3);
+    doc.setEmbed(false);
+    const std::string path = file("linked.mzp");
+    ASSERT_TRUE(doc.save(path));
+    const auto linkedSize = std::filesystem::file_size(path);
+    const std::string missing = file("pics/p1.png");
+    std::filesystem::rename(missing, file("p1-away.png"));
+
+    // Opened where pictures go into the project unless it links them ("BmpInPzp", the
+    // default), and the user answers "Use Default Image" for the missing one.
+    test::ShellLikeHooks hooks;
+    test::TestDocument other;
+    other.context().setHooks(&hooks);
+    ASSERT_TRUE(other.open(path));
+    Project& loaded = other.context().project();
+    ASSERT_TRUE(loaded.sceneAt(1)->picture().isDefault());
+    // A new picture follows the preference.
+    const std::string added = file("added.png");
+    test::writePicture(added, 140, 120, 7);
+    ASSERT_GE(loaded.addScene(added, loaded.projectLength(), 3 * kSecond), 0);
+    ASSERT_TRUE(loaded.setSceneLength(0, 6 * kSecond, true));
+    // Saved twice: what the first save linked, the second keeps linked.
+    ASSERT_TRUE(other.save(path)) << other.context().errors().text();
+    ASSERT_TRUE(other.save(path)) << other.context().errors().text();
+    other.context().setHooks(nullptr);
+    {
+        FileStorage storage;
+        ASSERT_TRUE(storage.open(path, FileStorage::kReadOnly));
+        for (int i = 0; i < 3; ++i) {
+            StoreKeyPtr settings = renderSettings(storage, i);
+            ASSERT_TRUE(settings);
+            EXPECT_EQ(settings->readString("ImageName"),
+                      file("pics/p" + std::to_string(i) + ".png"));
+            EXPECT_EQ(settings->readString("DispImageName"), "p" + std::to_string(i) + ".png");
+            EXPECT_EQ(settings->valueType("OrigBmpData"), ValueType::None) << i;
+            EXPECT_EQ(settings->valueType("BmpData"), ValueType::None) << i;
+        }
+        EXPECT_EQ(renderSettings(storage, 1)->getInt("BmpWidth", 0), 160);
+        EXPECT_GT(renderSettings(storage, 3)->getInt("OrigBmpSize", 0), 0);
+    }
+    const auto addedSize = std::filesystem::file_size(added);
+    EXPECT_LT(std::filesystem::file_size(path), linkedSize + addedSize + 300'000);
+
+    // The picture back where it was, the scene finds it again.
+    std::filesystem::rename(file("p1-away.png"), missing);
+    test::TestDocument third;
+    ASSERT_TRUE(third.open(path));
+    Project& again = third.context().project();
+    ASSERT_EQ(again.sceneCount(), 4);
+    EXPECT_EQ(again.sceneAt(1)->picture().path(), missing);
+    EXPECT_FALSE(again.sceneAt(1)->picture().isDefault());
+    EXPECT_EQ(test::pixelOf(*again.sceneAt(1), 3, 4), test::pictureColour(2, 3, 4));
+    EXPECT_EQ(again.sceneAt(0)->length(), 6 * kSecond);
+}
+
+TEST_F(ProjectPicturesTest, AnAutosaveCopyKeepsTheNameOfAMissingPicture) {
+    makeScenes("pics", 2);
+    doc.setEmbed(false);
+    const std::string path = file("linked.mzp");
+    ASSERT_TRUE(doc.save(path));
+    std::filesystem::remove(file("pics/p0.png"));
+    test::TestDocument other;
+    ASSERT_TRUE(other.open(path));
+    ASSERT_TRUE(other.context().project().sceneAt(0)->picture().isDefault());
+    ASSERT_TRUE(other.saveCopy(file("copy.mzp")));
+    FileStorage storage;
+    ASSERT_TRUE(storage.open(file("copy.mzp"), FileStorage::kReadOnly));
+    EXPECT_EQ(renderSettings(storage, 0)->readString("ImageName"), file("pics/p0.png"));
+}
+
+TEST_F(ProjectPicturesTest, AProjectBackFromItsAutosaveCopyHoldsAndLinksAsItsOwnFileWould) {
+    makeScenes("pics", 1);
+    doc.setEmbed(false);
+    const std::string path = file("linked.mzp");
+    ASSERT_TRUE(doc.save(path));
+    test::TestDocument other;
+    ASSERT_TRUE(other.open(path));
+    Project& edited = other.context().project();
+    const std::string added = file("added.png");
+    test::writePicture(added, 140, 120, 7);
+    ASSERT_GE(edited.addScene(added, edited.projectLength(), 3 * kSecond), 0);
+    ASSERT_TRUE(other.saveCopy(file("copy.mzp")));
+
+    // Restored from the copy and saved where it came from: the picture the project links stays
+    // linked, the new one goes in as the preference says.
+    test::TestDocument restored;
+    ASSERT_TRUE(restored.open(file("copy.mzp")));
+    ASSERT_TRUE(restored.save(path));
+    FileStorage storage;
+    ASSERT_TRUE(storage.open(path, FileStorage::kReadOnly));
+    EXPECT_EQ(renderSettings(storage, 0)->readString("ImageName"), file("pics/p0.png"));
+    EXPECT_EQ(renderSettings(storage, 0)->valueType("OrigBmpData"), ValueType::None);
+    EXPECT_EQ(renderSettings(storage, 1)->readString("ImageName", "x"), "");
+    EXPECT_GT(renderSettings(storage, 1)->getInt("OrigBmpSize", 0), 0);
 }
 
 TEST_F(ProjectPicturesTest, APictureWhoseFileCannotBeReadIsEmbeddedAsPixels) {

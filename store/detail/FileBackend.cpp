@@ -124,6 +124,16 @@ FileBackend::~FileBackend() {
     closeFile();
 }
 
+void FileBackend::failWith(StoreProblem::Kind kind, const std::filesystem::path& file,
+                           const std::string& text, const std::string& systemReason) {
+    m_problem.kind = kind;
+    m_problem.detail = systemReason.empty() ? text : systemReason;
+    m_error = file.string() + ": " + text;
+    if (!systemReason.empty()) {
+        m_error += " (" + systemReason + ")";
+    }
+}
+
 void FileBackend::closeFile() {
     if (m_fd >= 0) {
         ::close(m_fd);
@@ -132,7 +142,7 @@ void FileBackend::closeFile() {
 }
 
 std::shared_ptr<FileBackend> FileBackend::open(const std::filesystem::path& path, unsigned mode,
-                                               std::string& error) {
+                                               std::string& error, StoreProblem& problem) {
     const bool writable = (mode & 7u) != 0;
     std::shared_ptr<FileBackend> store(new FileBackend(path, !writable));
     bool ok = false;
@@ -146,6 +156,7 @@ std::shared_ptr<FileBackend> FileBackend::open(const std::filesystem::path& path
             // Only a missing file may be created anew; any other failure stands.
             if (!opened && (mode & 2u) != 0 && !std::filesystem::exists(path)) {
                 store->m_error.clear();
+                store->m_problem = {};
                 ok = store->createScratch();
             }
         } else if ((mode & 4u) != 0) {
@@ -154,6 +165,7 @@ std::shared_ptr<FileBackend> FileBackend::open(const std::filesystem::path& path
     }
     if (!ok) {
         error = store->m_error;
+        problem = store->m_problem;
         return nullptr;
     }
     if (writable && store->m_entries.empty()) {
@@ -165,27 +177,26 @@ std::shared_ptr<FileBackend> FileBackend::open(const std::filesystem::path& path
 }
 
 bool FileBackend::openExisting(bool writable) {
-    const std::string name = m_path.string();
     m_fd = ::open(m_path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (m_fd < 0) {
-        fail(name + ": cannot open the file (" + systemError() + ")");
+        failWith(StoreProblem::Kind::CannotOpen, m_path, "cannot open the file", systemError());
         return false;
     }
     if (writable && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        fail(name + ": the file is being written by another program");
+        failWith(StoreProblem::Kind::InUse, m_path, "the file is being written by another program");
         closeFile();
         return false;
     }
     struct stat st {};
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        fail(name + ": not a regular file");
+        failWith(StoreProblem::Kind::NotAFile, m_path, "not a regular file");
         closeFile();
         return false;
     }
     m_fileMode = st.st_mode & 07777;
     m_fileSize = static_cast<std::uint64_t>(st.st_size);
     if (!readHeaderAndTable()) {
-        m_error = name + ": " + m_error;
+        failWith(StoreProblem::Kind::Malformed, m_path, m_error);
         closeFile();
         return false;
     }
@@ -199,7 +210,7 @@ bool FileBackend::readHeaderAndTable() {
         return false;
     }
     if (std::memcmp(header, "QVSF", 4) != 0) {
-        fail("not a store file (the QVSF signature is missing)");
+        fail("the QVSF signature is missing");
         return false;
     }
     if (loadLe32(header + 4) != kHeaderSize) {
@@ -254,7 +265,7 @@ bool FileBackend::createScratch() {
         }
     }
     if (m_fd < 0) {
-        fail(m_path.string() + ": cannot create the file (" + systemError() + ")");
+        failWith(StoreProblem::Kind::CannotCreate, m_path, "cannot create the file", systemError());
         return false;
     }
     const mode_t mask = ::umask(0);
@@ -266,7 +277,7 @@ bool FileBackend::createScratch() {
     storeLe32(header + 8, 0);
     storeLe32(header + 12, kHeaderSize);
     if (!pwriteAll(m_fd, header, kHeaderSize, 0)) {
-        fail(m_path.string() + ": cannot write the file (" + systemError() + ")");
+        failWith(StoreProblem::Kind::CannotWrite, m_path, "cannot write the file", systemError());
         closeFile();
         return false;
     }
@@ -305,14 +316,15 @@ bool FileBackend::writeData(std::uint32_t entry, const void* data, std::size_t s
             return false;
         }
         if (!pwriteAll(m_fd, data, size, m_fileSize)) {
-            m_error = m_path.string() + ": cannot write the file (" + systemError() + ")";
+            failWith(StoreProblem::Kind::CannotWrite, m_path, "cannot write the file",
+                     systemError());
             return false;
         }
         placeAppended(entry, size);
         return true;
     }
     if (size > 0 && !pwriteAll(m_fd, data, size, m_dataStart + std::uint64_t{e.low})) {
-        m_error = m_path.string() + ": cannot write the file (" + systemError() + ")";
+        failWith(StoreProblem::Kind::CannotWrite, m_path, "cannot write the file", systemError());
         return false;
     }
     if (size != e.high) {
@@ -340,7 +352,8 @@ bool FileBackend::writeDataFrom(std::uint32_t entry, std::uint64_t size,
             return false;
         }
         if (!pwriteAll(m_fd, piece.data(), n, m_fileSize + done)) {
-            m_error = m_path.string() + ": cannot write the file (" + systemError() + ")";
+            failWith(StoreProblem::Kind::CannotWrite, m_path, "cannot write the file",
+                     systemError());
             return false;
         }
         done += n;
@@ -351,7 +364,7 @@ bool FileBackend::writeDataFrom(std::uint32_t entry, std::uint64_t size,
 
 bool FileBackend::roomToAppend(std::uint64_t size) {
     if (m_fileSize - m_dataStart + size > kMax32) {
-        m_error = m_path.string() + ": the file would grow past 4 GB";
+        failWith(StoreProblem::Kind::TooLarge, m_path, "the file would grow past 4 GB");
         return false;
     }
     return true;
@@ -417,7 +430,7 @@ bool FileBackend::finish() {
     }
     const bool ok = pwriteAll(m_fd, table.data(), table.size(), 0) && ::fdatasync(m_fd) == 0;
     if (!ok) {
-        m_error = m_path.string() + ": cannot write the file (" + systemError() + ")";
+        failWith(StoreProblem::Kind::CannotWrite, m_path, "cannot write the file", systemError());
     }
     closeFile();
     return ok;
@@ -472,8 +485,8 @@ bool FileBackend::placeTableInFront() {
         return false;  // the ordinary rebuild still reads the data through the new data start
     }
     if (renameFunction()(temp.c_str(), m_path.c_str()) != 0) {
-        m_error = m_path.string() + ": cannot replace the file by " + temp.string() + " (" +
-                  systemError() + ")";
+        failWith(StoreProblem::Kind::CannotWrite, m_path,
+                 "cannot replace the file by " + temp.string(), systemError());
         m_renameFailed = true;
         return false;
     }
@@ -487,7 +500,7 @@ bool FileBackend::rebuild() {
     ::unlink(temp.c_str());
     const int out = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, m_fileMode);
     if (out < 0) {
-        m_error = temp.string() + ": cannot create the file (" + systemError() + ")";
+        failWith(StoreProblem::Kind::CannotCreate, temp, "cannot create the file", systemError());
         return false;
     }
     const auto count = static_cast<std::uint32_t>(m_entries.size());
@@ -519,14 +532,14 @@ bool FileBackend::rebuild() {
     ok = ok && ::fsync(out) == 0;
     ok = ::close(out) == 0 && ok;
     if (!ok) {
-        m_error = temp.string() + ": cannot write the file (" + systemError() + ")";
+        failWith(StoreProblem::Kind::CannotWrite, temp, "cannot write the file", systemError());
         ::unlink(temp.c_str());
         return false;
     }
     // The store's name moves from the complete old file to the complete new one in one step.
     if (renameFunction()(temp.c_str(), m_path.c_str()) != 0) {
-        m_error = m_path.string() + ": cannot replace the file by " + temp.string() + " (" +
-                  systemError() + ")";
+        failWith(StoreProblem::Kind::CannotWrite, m_path,
+                 "cannot replace the file by " + temp.string(), systemError());
         return false;
     }
     syncFolder(m_path);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "store/FileStorage.h"
 #include "store/detail/Storage.h"
 
 namespace pm::detail {
@@ -20,8 +21,11 @@ class FileBackend final : public Storage {
 public:
     // mode: 0 read-only; 1 open existing for writing; 2 open or create; 4 always create.
     static std::shared_ptr<FileBackend> open(const std::filesystem::path& path, unsigned mode,
-                                             std::string& error);
+                                             std::string& error, StoreProblem& problem);
     ~FileBackend() override;
+
+    // The last failure in parts; error() words it whole.
+    const StoreProblem& problem() const { return m_problem; }
 
     // Closes a storage that no node holds (a read-only file without a root).
     bool closeIdle();
@@ -46,8 +50,12 @@ private:
     void placeAppended(std::uint32_t entry, std::uint64_t size);
     bool placeTableInFront();
     void closeFile();
+    // Records a failure of `file`: error() becomes "<file>: <text> (<system reason>)".
+    void failWith(StoreProblem::Kind kind, const std::filesystem::path& file,
+                  const std::string& text, const std::string& systemReason = {});
 
     std::filesystem::path m_path;
+    StoreProblem m_problem;
     int m_fd = -1;
     // A newly created store lives in an unnamed file until close, so an older file of that name
     // stays whole until the new one replaces it.

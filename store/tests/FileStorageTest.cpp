@@ -401,6 +401,49 @@ TEST_F(FileStorageTest, OpenModes) {
     EXPECT_TRUE(reader.close());
 }
 
+TEST_F(FileStorageTest, AFailureComesInPartsForCallersThatWordItThemselves) {
+    using Kind = StoreProblem::Kind;
+    std::filesystem::create_directory(m_dir / "folder");
+    test::writeFile(m_dir / "text.txt", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd',
+                                              '!', '!', '!', '!', '!'});
+    struct Case {
+        std::filesystem::path path;
+        unsigned mode;
+        Kind kind;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {m_dir / "none.mzp", FileStorage::kReadOnly, Kind::CannotOpen, std::strerror(ENOENT)},
+        {m_dir / "folder", FileStorage::kReadOnly, Kind::NotAFile, "not a regular file"},
+        {m_dir / "text.txt", FileStorage::kReadOnly, Kind::Malformed,
+         "the QVSF signature is missing"},
+        {m_dir / "no/such/folder/new.mzp", FileStorage::kCreateNew, Kind::CannotCreate,
+         std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        FileStorage storage;
+        EXPECT_FALSE(storage.open(c.path, c.mode)) << c.path;
+        EXPECT_EQ(storage.problem().kind, c.kind) << c.path;
+        EXPECT_EQ(storage.problem().detail, c.detail) << c.path;
+        // The whole text still names the file once and says the same.
+        EXPECT_EQ(storage.error().find(c.path.string()), 0u) << storage.error();
+        EXPECT_NE(storage.error().find(c.detail), std::string::npos) << storage.error();
+    }
+    // A write the file system refuses is told the same way.
+    {
+        RenameFails failing;
+        FileStorage storage;
+        ASSERT_TRUE(storage.open(m_file, FileStorage::kCreateNew));
+        ASSERT_TRUE(storage.root()->setString("s", "value"));
+        EXPECT_FALSE(storage.close());
+        EXPECT_EQ(storage.problem().kind, Kind::CannotWrite);
+        EXPECT_EQ(storage.problem().detail, std::strerror(EIO));
+    }
+    FileStorage fine;
+    ASSERT_TRUE(fine.open(m_file, FileStorage::kCreateNew));
+    EXPECT_EQ(fine.problem().kind, Kind::None);
+}
+
 TEST_F(FileStorageTest, CloseWaitsForTheLastHandle) {
     FileStorage storage;
     ASSERT_TRUE(storage.open(m_file, FileStorage::kCreateNew));

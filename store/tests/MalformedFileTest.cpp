@@ -73,6 +73,9 @@ TEST_P(MalformedFileTest, IsRefusedWithItsReason) {
         EXPECT_FALSE(storage.open(path, mode));
         EXPECT_NE(storage.error().find(path.string()), std::string::npos) << storage.error();
         EXPECT_NE(storage.error().find(GetParam().reason), std::string::npos) << storage.error();
+        // The reason alone, for callers that name the file themselves.
+        EXPECT_EQ(storage.problem().kind, StoreProblem::Kind::Malformed);
+        EXPECT_EQ(storage.error(), path.string() + ": " + storage.problem().detail);
     }
     EXPECT_EQ(test::readFile(path), bytes);  // a refused file is left alone
 }

@@ -11,8 +11,13 @@ namespace pm::ui {
 
 namespace {
 
+// The file is named once: the document's messages name it themselves where they say what is
+// wrong with it.
 QString reasonFor(const QString& path, const std::string& errors, const char* what) {
     const QString reason = QString::fromStdString(errors).trimmed();
+    if (reason.contains(path)) {
+        return reason;
+    }
     return QStringLiteral("%1 %2.%3")
         .arg(QString::fromUtf8(what), path, reason.isEmpty() ? QString() : "\n\n" + reason);
 }
@@ -40,14 +45,19 @@ void CPanZoomDoc::newDocument() {
 
 bool CPanZoomDoc::open(const QString& path, QString* error) {
     context().errors().clear();
+    // Giving up the open project starts a new history.
+    const std::uint64_t before = m_app.document().history().stateId();
     if (!m_app.openProject(path.toStdString())) {
         if (error != nullptr) {
             *error = reasonFor(path, context().errors().text(), "Could not open");
         }
         context().errors().clear();
-        // Whatever the failed load left is not the user's project: start anew.
-        m_app.newProject();
-        markSaved();
+        // A file refused before anything was read leaves the open project as it was, with its
+        // unsaved changes; what a half-read file left is not the user's project: start anew.
+        if (m_app.document().history().stateId() != before) {
+            m_app.newProject();
+            markSaved();
+        }
         return false;
     }
     markSaved();
@@ -66,9 +76,7 @@ bool CPanZoomDoc::save(QString* error, ProgressReporter* progress) {
 
 bool CPanZoomDoc::saveAs(const QString& path, QString* error, ProgressReporter* progress) {
     context().errors().clear();
-    ProjectFile::Options options = document().file().options();
-    options.embed = m_app.settings().imagesInProject;
-    document().file().setOptions(options);
+    followPreferences();
     if (!document().save(path.toStdString(), progress)) {
         if (error != nullptr) {
             *error = reasonFor(path, context().errors().text(), "Could not save");
@@ -84,6 +92,8 @@ bool CPanZoomDoc::saveAs(const QString& path, QString* error, ProgressReporter* 
 
 bool CPanZoomDoc::saveCopy(const QString& path, QString* error) {
     context().errors().clear();
+    // The copy tells which pictures a save would hold, for the project it may come back as.
+    followPreferences();
     const bool saved = document().saveCopy(path.toStdString());
     if (!saved && error != nullptr) {
         *error = reasonFor(path, context().errors().text(), "Could not save");
@@ -144,6 +154,12 @@ bool CPanZoomDoc::redo() {
     const bool done = m_app.redo();
     emit stateChanged();
     return done;
+}
+
+void CPanZoomDoc::followPreferences() {
+    ProjectFile::Options options = document().file().options();
+    options.embed = m_app.settings().imagesInProject;
+    document().file().setOptions(options);
 }
 
 void CPanZoomDoc::markSaved() {

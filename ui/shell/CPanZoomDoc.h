@@ -27,7 +27,8 @@ public:
     ProjectContext& context();
 
     void newDocument();
-    // A file that does not open leaves a new project.
+    // A file that does not open leaves the open project as it was; one that fails part-way
+    // through leaves a new project.
     bool open(const QString& path, QString* error);
     // Saves to the document's own file; a project never saved has none (use saveAs).
     bool save(QString* error, ProgressReporter* progress = nullptr);
@@ -56,6 +57,8 @@ signals:
     void stateChanged();
 
 private:
+    // The file options the preferences set ("BmpInPzp").
+    void followPreferences();
     void markSaved();
 
     CPanZoomApp& m_app;

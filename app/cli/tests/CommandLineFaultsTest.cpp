@@ -348,9 +348,14 @@ TEST_F(CommandLineFaultsTest, ABrokenProjectSaysWhichNodeAndWhy) {
 }
 
 TEST_F(CommandLineFaultsTest, AnotherOutputShapeKeepsTheDisplayAspect) {
-    // A square frame of the 4:3 show: the 64 x 48 picture in the middle, black bars of 8 rows.
+    // A square frame of a 4:3 show: the 64 x 48 picture in the middle, black bars of 8 rows.
+    const std::string fourThree = folder.file("four-three.mzp");
+    ASSERT_EQ(run("new -o " + inQuotes(fourThree) + " --length 3 --overlap 1 --size 640x480 " +
+                  inQuotes(pictureA) + " " + inQuotes(pictureB))
+                  .code,
+              0);
     const std::string raw = folder.file("square.raw");
-    const Outcome fitted = run("render " + inQuotes(project) + " -o " + inQuotes(raw) +
+    const Outcome fitted = run("render " + inQuotes(fourThree) + " -o " + inQuotes(raw) +
                                " --size 64x64 --fps 1 --to 1");
     ASSERT_EQ(fitted.code, 0) << fitted.out;
     EXPECT_TRUE(contains(fitted.out, "fitted inside 64x64")) << fitted.out;
@@ -370,10 +375,10 @@ TEST_F(CommandLineFaultsTest, AnotherOutputShapeKeepsTheDisplayAspect) {
     }
     // The middle is the frame the project's own shape gives, to the byte.
     const std::string own = folder.file("own.raw");
-    ASSERT_EQ(
-        run("render " + inQuotes(project) + " -o " + inQuotes(own) + " --size 64x48 --fps 1 --to 1")
-            .code,
-        0);
+    ASSERT_EQ(run("render " + inQuotes(fourThree) + " -o " + inQuotes(own) +
+                  " --size 64x48 --fps 1 --to 1")
+                  .code,
+              0);
     const std::vector<char> middle(bytes.begin() + 8 * 64 * 4, bytes.begin() + 56 * 64 * 4);
     EXPECT_TRUE(middle == bytesOf(own));
     EXPECT_GT(rowSum(32), 64 * 3 * 10);
@@ -395,6 +400,59 @@ TEST_F(CommandLineFaultsTest, AnotherOutputShapeKeepsTheDisplayAspect) {
     ASSERT_NE(std::fgets(aspect, sizeof aspect, probe), nullptr);
     pclose(probe);
     EXPECT_EQ(std::string(aspect).substr(0, 5), "64:45");
+}
+
+TEST_F(CommandLineFaultsTest, NewProjectsAreSixteenByNineAtFullHdUnlessToldOtherwise) {
+    struct Case {
+        std::string size;  // the --size option, if any
+        double aspect;
+        int width;
+    };
+    const Case cases[] = {
+        {"", Project::kNewProjectAspect, 1920},
+        {" --size 640x480", 640.0 / 480.0, 640},
+    };
+    for (const Case& c : cases) {
+        const std::string made = folder.file("made.mzp");
+        std::filesystem::remove(made);
+        ASSERT_EQ(
+            run("new -o " + inQuotes(made) + " --link" + c.size + " " + inQuotes(pictureA)).code, 0)
+            << c.size;
+        FileStorage storage;
+        ASSERT_TRUE(storage.open(made, FileStorage::kReadOnly)) << c.size;
+        EXPECT_DOUBLE_EQ(storage.root()->getDouble("VAspRatio", 0.0), c.aspect) << c.size;
+        EXPECT_EQ(storage.root()->getInt("AssumedWidth", 0), c.width) << c.size;
+    }
+    EXPECT_TRUE(contains(run("new --help").out, "default 1920x1080 (16:9)"));
+}
+
+TEST_F(CommandLineFaultsTest, AFileThatIsNoProjectIsNamedOnceAndSaidWhy) {
+    const std::string text = folder.file("notes.mzp");
+    std::ofstream(text) << "these are my notes, not a project";
+    const std::string pictures = folder.file("pictures.mzp");
+    std::filesystem::create_directory(pictures);
+    const std::string png = inQuotes(folder.file("out.png")) + " --time 1";
+    const std::string notAProject = ": not a Pictomove project, or a damaged one";
+    struct Case {
+        std::string arguments;
+        std::string path;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"render " + inQuotes(text) + " -o " + inQuotes(folder.file("out.mp4")), text,
+         notAProject + " (the QVSF signature is missing)"},
+        {"frame " + inQuotes(text) + " -o " + png, text,
+         notAProject + " (the QVSF signature is missing)"},
+        {"frame " + inQuotes(pictures) + " -o " + png, pictures, ": it is a folder"},
+        {"inspect " + inQuotes(text), text,
+         ": not a Pictomove file, or a damaged one (the QVSF signature is missing)"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.arguments);
+        EXPECT_EQ(r.code, 1) << c.arguments << "\n" << r.out;
+        EXPECT_TRUE(contains(r.out, "pictomove: " + c.path + c.says)) << r.out;
+        EXPECT_EQ(r.out.find(c.path), r.out.rfind(c.path)) << r.out;
+    }
 }
 
 TEST_F(CommandLineFaultsTest, HelpGivesTheDefaults) {

@@ -87,6 +87,49 @@ TEST(Autosaver, ACopyOfUnsavedChangesComesBackAfterACrash) {
     EXPECT_TRUE(third.files->orphans().empty());
 }
 
+TEST(Autosaver, ARestoredProjectKeepsItsFileThroughASecondCrash) {
+    QTemporaryDir shared;
+    const fs::path folder = shared.filePath("autosave").toStdString();
+    const QString project = shared.filePath("show.mzp");
+    {
+        EditorRun first(folder);
+        addScene(first.editor.doc);
+        QString error;
+        ASSERT_TRUE(first.editor.doc.saveAs(project, &error)) << error.toStdString();
+        addScene(first.editor.doc);
+        ASSERT_TRUE(first.saver->saveNow());
+        first.crash();
+    }
+    const auto restoreAndNameIt = [&](EditorRun& run) {
+        int asked = 0;
+        EXPECT_TRUE(offerRestore(nullptr, *run.files, run.editor.doc,
+                                 [&](const AutosaveFiles::Orphan& orphan) {
+                                     ++asked;
+                                     EXPECT_EQ(orphan.originalPath, project.toStdString());
+                                     return RestoreAnswer::Restore;
+                                 }));
+        EXPECT_EQ(asked, 1);
+    };
+    {
+        // Restored, and gone again before the next copy.
+        EditorRun second(folder);
+        restoreAndNameIt(second);
+        second.crash();
+    }
+    EditorRun third(folder);
+    restoreAndNameIt(third);
+    CPanZoomDoc& restored = third.editor.doc;
+    EXPECT_EQ(restored.path(), project);
+    EXPECT_EQ(restored.title(), "show.mzp");
+    EXPECT_TRUE(restored.modified());
+    QString error;
+    ASSERT_TRUE(restored.save(&error)) << error.toStdString();
+    test::TestEditor check;
+    ASSERT_TRUE(check.doc.open(project, &error)) << error.toStdString();
+    EXPECT_EQ(check.doc.context().project().sceneCount(),
+              restored.context().project().sceneCount());
+}
+
 TEST(Autosaver, SavingDropsTheCopyAndAnswersDecideWhatStays) {
     QTemporaryDir shared;
     const fs::path folder = shared.filePath("autosave").toStdString();

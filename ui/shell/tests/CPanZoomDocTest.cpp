@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 
 #include "core/MessageIds.h"
 #include "core/ProjectContext.h"
@@ -57,7 +62,7 @@ TEST(CPanZoomDoc, SaveOpenUndoAndRedoFollowTheUnsavedMark) {
     EXPECT_FALSE(other.canUndo());
 }
 
-TEST(CPanZoomDoc, ABrokenFileIsNamedAndLeavesANewProject) {
+TEST(CPanZoomDoc, ABrokenFileIsNamedOnceAndLeavesTheOpenProjectAsItWas) {
     QTemporaryDir dir;
     const QString path = dir.filePath("broken.mzp");
     QFile f(path);
@@ -70,10 +75,46 @@ TEST(CPanZoomDoc, ABrokenFileIsNamedAndLeavesANewProject) {
     addScene(doc);
     QString error;
     EXPECT_FALSE(doc.open(path, &error));
-    EXPECT_TRUE(error.contains(path)) << error.toStdString();
-    EXPECT_EQ(doc.context().project().sceneCount(), base);
-    EXPECT_FALSE(doc.modified());
+    EXPECT_EQ(error.count(path), 1) << error.toStdString();
+    EXPECT_TRUE(error.contains(path + ": not a Pictomove project, or a damaged one ("))
+        << error.toStdString();
+    // The unsaved work is still there, and still unsaved.
+    EXPECT_EQ(doc.context().project().sceneCount(), base + 1);
+    EXPECT_TRUE(doc.modified());
+    EXPECT_TRUE(doc.canUndo());
     EXPECT_FALSE(doc.hasPath());
+    // A folder is said to be one.
+    EXPECT_FALSE(doc.open(dir.path(), &error));
+    EXPECT_TRUE(error.contains(dir.path() + ": it is a folder")) << error.toStdString();
+}
+
+TEST(CPanZoomDoc, ASaveIntoAFolderThatTakesNoFileSaysSo) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "running as root, whom a folder's permissions do not stop";
+    }
+    QTemporaryDir dir;
+    const QString locked = dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkdir(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    test::TestEditor editor;
+    CPanZoomDoc& doc = editor.doc;
+    addScene(doc);
+    // A read-only file system tells of no free space at all.
+    ProjectFile::Options options = doc.document().file().options();
+    options.freeMegabytes = [](const std::filesystem::path&) -> std::optional<std::int64_t> {
+        return 0;
+    };
+    doc.document().file().setOptions(options);
+    const QString path = locked + "/show.mzp";
+    QString error;
+    EXPECT_FALSE(doc.saveAs(path, &error));
+    QFile::setPermissions(locked,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(error.count(path), 1) << error.toStdString();
+    EXPECT_TRUE(error.contains("the folder " + locked + " cannot be written (" +
+                               QString::fromUtf8(std::strerror(EACCES)) + ")"))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains("Insufficient")) << error.toStdString();
 }
 
 TEST(CPanZoomDoc, AFailedSaveKeepsTheOldFileAndTheUnsavedMark) {
