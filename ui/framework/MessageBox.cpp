@@ -91,10 +91,18 @@ bool showError(QWidget* parent, ErrorInfo& errors) {
     }
     const ErrorDisplay shown = errorDisplayOf(errors);
     errors.clear();
-    QMessageBox box(shown.serious ? QMessageBox::Critical : QMessageBox::Warning, shown.caption,
-                    shown.text, QMessageBox::Ok, parent);
-    box.exec();
+    showErrorText(parent, shown.text, shown.serious);
     return true;
+}
+
+void showErrorText(QWidget* parent, const QString& text, bool serious) {
+    constexpr int kErrorCaption = 6001;
+    constexpr int kWarningCaption = 6002;
+    const QString caption = QString::fromStdString(
+        strings::format(serious ? kErrorCaption : kWarningCaption, {textArg("Pictomove")}));
+    QMessageBox box(serious ? QMessageBox::Critical : QMessageBox::Warning, caption, text,
+                    QMessageBox::Ok, parent);
+    box.exec();
 }
 
 }  // namespace pm::ui

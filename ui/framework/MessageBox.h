@@ -32,5 +32,8 @@ ErrorDisplay errorDisplayOf(const ErrorInfo& errors);
 // Shows the failure recorded in `errors`, if any, and clears the record. False when there was
 // nothing to show.
 bool showError(QWidget* parent, ErrorInfo& errors);
+// Shows a failure's text as a recorded one is shown: with the warning caption, or the error
+// caption when it is serious.
+void showErrorText(QWidget* parent, const QString& text, bool serious = false);
 
 }  // namespace pm::ui

@@ -1,5 +1,6 @@
 #include "ui/framework/MessageWord.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,12 @@ namespace pm::ui {
 namespace {
 
 constexpr std::uint32_t kKept = 0x80000000u;
+
+// Counts the answers kept and forgotten in this run, by any memory.
+std::atomic<std::uint64_t>& answersChanged() {
+    static std::atomic<std::uint64_t> count{1};
+    return count;
+}
 
 std::string hex4(unsigned value) {
     char text[8];
@@ -79,19 +86,24 @@ int MessageMemory::remember(MessageWord message, std::uint32_t flags, int presse
     // A message of no string id (a plug-in's own text) has no name to keep its answer under.
     if (message.textId() != 0) {
         m_registry.writeDword(kindKey(message), hex4(message.textId()), value);
+        ++answersChanged();
     }
     return static_cast<int>(value & 0xFFFF);
 }
 
 bool MessageMemory::anyKept() const {
-    for (int kind = 1; kind <= 3; ++kind) {
+    const std::uint64_t now = answersChanged().load();
+    if (m_kept && m_keptAt == now) {
+        return *m_kept;
+    }
+    m_keptAt = now;
+    m_kept = false;
+    for (int kind = 1; kind <= 3 && !*m_kept; ++kind) {
         const StoreKeyPtr key = m_registry.openUserKey("GUI\\Messages\\" + hex4(kind), false);
         char name[64];
-        if (key && key->valueName(0, name, sizeof name) > 0) {
-            return true;
-        }
+        m_kept = key && key->valueName(0, name, sizeof name) > 0;
     }
-    return false;
+    return *m_kept;
 }
 
 bool MessageMemory::reset() {
@@ -102,6 +114,7 @@ bool MessageMemory::reset() {
     for (int kind = 1; kind <= 3; ++kind) {
         messages->deleteChild(hex4(kind));
     }
+    ++answersChanged();
     return m_registry.flushUser();
 }
 

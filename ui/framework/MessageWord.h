@@ -43,13 +43,17 @@ public:
     std::optional<int> answerWithoutAsking(MessageWord message, std::uint32_t flags) const;
     // Stores the answer of one showing and returns it.
     int remember(MessageWord message, std::uint32_t flags, int pressed, bool dontShowAgain);
-    // Whether any warning, error or info answer is kept (Reset Messages is enabled then).
+    // Whether any warning, error or info answer is kept (Reset Messages is enabled then). Read
+    // from the registry again only once an answer was kept or forgotten somewhere in the program,
+    // by this memory or any other, so that a window may ask at every refresh.
     bool anyKept() const;
     // Forgets the answers of warnings, errors and infos; guides keep theirs.
     bool reset();
 
 private:
     AppRegistry& m_registry;
+    mutable std::optional<bool> m_kept;
+    mutable std::uint64_t m_keptAt = 0;
 };
 
 }  // namespace pm::ui

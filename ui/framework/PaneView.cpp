@@ -28,6 +28,10 @@ bool PaneView::runCommand(int /*id*/) {
     return false;
 }
 
+void PaneView::saveProfile(AppRegistry& /*registry*/, const std::string& /*section*/) const {}
+
+void PaneView::loadProfile(const AppRegistry& /*registry*/, const std::string& /*section*/) {}
+
 QAction* PaneView::commandAction(int id) {
     if (m_context.action) {
         if (QAction* windows = m_context.action(id)) {

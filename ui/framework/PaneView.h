@@ -2,10 +2,15 @@
 
 #include <QWidget>
 #include <map>
+#include <string>
 
 #include "ui/framework/CommandRouter.h"
 #include "ui/framework/CommandTable.h"
 #include "ui/framework/ViewContext.h"
+
+namespace pm {
+class AppRegistry;
+}
 
 namespace pm::ui {
 
@@ -30,6 +35,11 @@ public:
     // A pane handles no command until it says otherwise.
     std::optional<CommandState> commandState(int id) const override;
     bool runCommand(int id) override;
+
+    // The view's own window settings, kept with each layout in the section of its bar (the
+    // storyboard's thumbnail size and text, say); none by default.
+    virtual void saveProfile(AppRegistry& registry, const std::string& section) const;
+    virtual void loadProfile(const AppRegistry& registry, const std::string& section);
 
     // Where this view's own keys work; Window for a view that has none.
     virtual CommandScope commandScope() const { return CommandScope::Window; }

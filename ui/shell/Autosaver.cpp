@@ -55,10 +55,10 @@ std::chrono::milliseconds Autosaver::intervalFrom(const AppRegistry& registry) {
     return std::chrono::minutes(std::max(minutes, 0));
 }
 
-bool Autosaver::saveNow() {
+bool Autosaver::saveNow(bool evenWhileBusy) {
     const std::uint64_t state = m_document.document().history().stateId();
     if (!m_files.claimed() || !m_document.modified() || state == m_copied ||
-        m_document.app().appState() != AppState::Idle) {
+        (!evenWhileBusy && m_document.app().appState() != AppState::Idle)) {
         return true;
     }
     QString error;

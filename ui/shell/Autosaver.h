@@ -32,8 +32,9 @@ public:
     static std::chrono::milliseconds intervalFrom(const AppRegistry& registry);
 
     // Writes the copy now when the project has changes the last copy lacks; false when writing
-    // failed (the reason goes to failed()).
-    bool saveNow();
+    // failed (the reason goes to failed()). Playing or exporting waits for the next time unless
+    // the program is about to end.
+    bool saveNow(bool evenWhileBusy = false);
 
 signals:
     void failed(const QString& why);

@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QToolBar>
 
 #include "app/CPanZoomApp.h"
@@ -24,7 +27,10 @@
 #include "ui/framework/TimeEdit.h"
 #include "ui/framework/ViewContext.h"
 #include "ui/shell/CPanZoomDoc.h"
+#include "ui/shell/FileCommands.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/HelpCommands.h"
+#include "ui/shell/LayoutCommands.h"
 #include "ui/shell/ProjectSettingsDialog.h"
 
 namespace pm::ui {
@@ -42,10 +48,11 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, const PaneCatalogue& panes, QWidge
       m_document(document),
       m_changes(
           std::make_unique<ChangeHubAdaptor>(document.context(), &document.app().sceneSelection())),
-      m_layouts(document.app().registry()),
       m_messages(document.app().registry()),
-      m_recent(document.app().registry()),
-      m_guides(document.app().registry()) {
+      m_files(std::make_unique<FileCommands>(*this, document)),
+      m_layouts(std::make_unique<LayoutCommands>(*this, document.app().registry(), m_messages,
+                                                 document.app().dialogMode())),
+      m_help(std::make_unique<HelpCommands>(*this, document.app(), m_messages)) {
     setObjectName("MainWindow");
     setAcceptDrops(true);
     m_router.setFrame(this);
@@ -55,9 +62,9 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, const PaneCatalogue& panes, QWidge
     createViewContext();
     createPanes(panes);
     createStatusBar();
-    rebuildLayoutMenu();
-    m_messagesKept = m_messages.anyKept();
-    m_guidesPutAway = m_guides.anyPutAway();
+    m_layouts->setMenu(m_windowMenu);
+    connect(m_layouts.get(), &LayoutCommands::changed, this, &CMainFrame::refreshCommands);
+    connect(m_help.get(), &HelpCommands::changed, this, &CMainFrame::refreshCommands);
     // The first switch to each edit mode in a run has its guide.
     connect(m_changes.get(), &ChangeHubAdaptor::editModeChanged, this, [this](EditMode mode) {
         postGuide(mode == EditMode::Scene ? kSceneEditingGuide : kProjectEditingGuide);
@@ -122,7 +129,9 @@ void CMainFrame::createMenus() {
         }
         if (!menu.ids.empty() && menu.ids.front() == cmd::kNew) {
             m_fileMenu = m;
-            connect(m, &QMenu::aboutToShow, this, &CMainFrame::rebuildRecentMenu);
+            connect(m, &QMenu::aboutToShow, this, [this] {
+                m_files->rebuildRecentMenu(*m_fileMenu, *action(cmd::kRecentFirst));
+            });
         }
         connect(m, &QMenu::aboutToShow, this, &CMainFrame::refreshCommands);
         for (const int id : menu.ids) {
@@ -211,11 +220,8 @@ void CMainFrame::createViewContext() {
                     },
                 .message =
                     [this](std::uint32_t word, std::uint32_t flags, const std::string& text) {
-                        const int answer = showMessage(this, m_messages, MessageWord{word}, flags,
-                                                       QString::fromStdString(text));
-                        // An answer kept anywhere can be forgotten at once.
-                        m_messagesKept = m_messages.anyKept();
-                        return answer;
+                        return showMessage(this, m_messages, MessageWord{word}, flags,
+                                           QString::fromStdString(text));
                     },
             }});
 }
@@ -266,19 +272,28 @@ QWidget* CMainFrame::barOf(int id) const {
 }
 
 std::optional<CommandState> CMainFrame::commandState(int id) const {
-    using namespace cmd;
-    if (auto help = helpCommandState(id)) {
-        return help;
+    for (const CommandTarget* controller : std::initializer_list<const CommandTarget*>{
+             m_files.get(), m_layouts.get(), m_help.get()}) {
+        if (auto state = controller->commandState(id)) {
+            return state;
+        }
     }
+    return ownCommandState(id);
+}
+
+bool CMainFrame::runCommand(int id) {
+    for (CommandTarget* controller :
+         std::initializer_list<CommandTarget*>{m_files.get(), m_layouts.get(), m_help.get()}) {
+        if (controller->commandState(id)) {
+            return controller->runCommand(id);
+        }
+    }
+    return runOwnCommand(id);
+}
+
+std::optional<CommandState> CMainFrame::ownCommandState(int id) const {
+    using namespace cmd;
     switch (id) {
-        case kNew:
-        case kOpen:
-        case kSave:
-        case kSaveAs:
-            // Dialog mode edits the one project it was handed.
-            return CommandState{!dialogMode(), false};
-        case kApplyChanges:
-            return CommandState{dialogMode(), false};
         case kAbout:
             return CommandState{true, false};
         case kExit:
@@ -302,16 +317,6 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
                        ? CommandState{!playing, app.editMode() == EditMode::Project}
                        : CommandState{!playing && scenes, app.editMode() == EditMode::Scene};
         }
-        case kLayoutDefault:
-            return CommandState{true, false};
-        case kLayoutAdd:
-        case kLayoutDelete: {
-            // The menu lists every custom layout: its items count them without reading the
-            // registry at each refresh.
-            const auto used = static_cast<int>(m_customLayouts.size());
-            return CommandState{id == kLayoutAdd ? used < LayoutStore::kCustomCount : used > 0,
-                                false};
-        }
         case kUndo:
             return CommandState{m_document.canUndo(), false};
         case kRedo:
@@ -327,32 +332,9 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
     return std::nullopt;
 }
 
-bool CMainFrame::runCommand(int id) {
+bool CMainFrame::runOwnCommand(int id) {
     using namespace cmd;
-    if (runHelpCommand(id)) {
-        return true;
-    }
     switch (id) {
-        case kNew:
-            if (maybeSave()) {
-                m_document.newDocument();
-            }
-            return true;
-        case kOpen: {
-            if (!maybeSave()) {
-                return true;
-            }
-            const QString path = chooseFileToOpen(this, m_document.app().folders(), kProjectFiles,
-                                                  tr("Open Project"));
-            if (!path.isEmpty()) {
-                openChecked(path);
-            }
-            return true;
-        }
-        case kSave:
-            return saveProject(!m_document.hasPath());
-        case kSaveAs:
-            return saveProject(true);
         case kExit:
             close();
             return true;
@@ -361,9 +343,6 @@ bool CMainFrame::runCommand(int id) {
             return true;
         case kEditScene:
             EditModes::editScene(m_document.app());
-            return true;
-        case kApplyChanges:
-            applyChanges();
             return true;
         case kProjectTime:
         case kSceneTime:
@@ -379,23 +358,6 @@ bool CMainFrame::runCommand(int id) {
             return m_document.undo();
         case kRedo:
             return m_document.redo();
-        case kLayoutDefault:
-            if (mayReplaceLayout()) {
-                loadLayout(factorySection());
-            }
-            return true;
-        case kLayoutAdd: {
-            bool ok = false;
-            const QString name = QInputDialog::getText(this, tr("Add Layout"), tr("Name:"),
-                                                       QLineEdit::Normal, QString(), &ok);
-            if (ok) {
-                addLayout(name.left(static_cast<int>(LayoutStore::kMaxNameLength)));
-            }
-            return true;
-        }
-        case kLayoutDelete:
-            chooseLayoutToDelete();
-            return true;
         case kAbout:
             QMessageBox::about(this, tr("About Pictomove"),
                                tr("<p><b>Pictomove</b> 2.00.01.05</p><p>Moves a camera over still "
@@ -443,9 +405,48 @@ bool CMainFrame::dialogMode() const {
     return m_document.app().dialogMode();
 }
 
-void CMainFrame::applyChanges() {
-    if (saveProject(!m_document.hasPath())) {
-        close();
+bool CMainFrame::openProject(const QString& path) {
+    return m_files->openProject(path);
+}
+
+void CMainFrame::postGuide(int id, const void* source) {
+    m_help->postGuide(id, source);
+}
+
+bool CMainFrame::showHelp(int key, bool index) {
+    return m_help->showHelp(key, index);
+}
+
+void CMainFrame::startLayouts() {
+    m_layouts->start();
+}
+
+bool CMainFrame::saveLayout(const std::string& section) {
+    return m_layouts->save(section);
+}
+
+bool CMainFrame::loadLayout(const std::string& section) {
+    return m_layouts->load(section);
+}
+
+bool CMainFrame::addLayout(const QString& name) {
+    return m_layouts->add(name);
+}
+
+bool CMainFrame::deleteLayout(int index) {
+    return m_layouts->remove(index);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (FileCommands::isProjectDrop(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    if (FileCommands::isProjectDrop(event->mimeData())) {
+        event->acceptProposedAction();
+        m_files->drop(event->mimeData());
     }
 }
 
@@ -455,13 +456,20 @@ void CMainFrame::updateCaption() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (maybeSave()) {
-        saveLayout(defaultSection());
-        m_document.app().close();  // the preferences
+    // The layout and the preferences are kept before the question about the project, whatever
+    // its answer; a cancelled close keeps them again at the next one.
+    m_layouts->save(m_layouts->defaultSection());
+    m_document.app().close();
+    if (m_leaving || m_files->maybeSave()) {
         event->accept();
     } else {
         event->ignore();
     }
+}
+
+void CMainFrame::leaveWithoutAsking() {
+    m_leaving = true;
+    close();
 }
 
 }  // namespace pm::ui

@@ -1,42 +1,34 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
 #include <map>
 #include <memory>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "ui/framework/CommandRouter.h"
-#include "ui/framework/GuideMemory.h"
 #include "ui/framework/MessageWord.h"
 #include "ui/framework/PaneCatalogue.h"
 #include "ui/shell/EditorPanes.h"
-#include "ui/shell/LayoutStore.h"
-#include "ui/shell/RecentProjects.h"
 
 class QAction;
-class QDockWidget;
 class QLabel;
 class QMenu;
 class QToolBar;
-
-namespace pm {
-class AppRegistry;
-}
 
 namespace pm::ui {
 
 class ChangeHubAdaptor;
 class CPanZoomDoc;
-class HelpWindow;
+class FileCommands;
+class HelpCommands;
+class LayoutCommands;
 class PaneView;
 struct ViewContext;
 
-// The editor's main window: the menus and keys of every command, five toolbars, five docking
-// panes, the status bar, and the file commands of the document. Commands go through the router:
-// the pane with the focus, then the panes in order, then this frame.
+// The editor's main window: the menus and keys of every command, five toolbars, the docking
+// panes of its catalogue around the central view, and the status bar. Commands go through the
+// router: the pane with the focus, then the panes in order, then this frame, which passes its
+// file, layout and help commands to a controller each.
 class CMainFrame : public QMainWindow, public CommandTarget {
     Q_OBJECT
 public:
@@ -65,24 +57,22 @@ public:
     // false when the text is no time.
     bool moveCursorTo(const QString& text);
 
-    // Asks for guide `id` to be shown once the events queued before it are handled. A trigger
-    // (an id, with the bar or other source it came from) fires once a run.
-    void postGuide(int id, const void* source = nullptr);
-    // The help pages: contents, index, and the topic of a key; false when help cannot be shown
-    // (the reason is shown).
-    bool showHelp(int key = 0, bool index = false);
+    // Closes as the user would, keeping the layout and the preferences, but without the question
+    // about unsaved changes (a log-out: the caller has kept a copy of them).
+    void leaveWithoutAsking();
+    FileCommands& files() { return *m_files; }
 
-    // Layouts. Once the window shows: keeps the factory arrangement and brings back the user's.
+    // Guides and help (HelpCommands).
+    void postGuide(int id, const void* source = nullptr);
+    bool showHelp(int key = 0, bool index = false);
+    // Layouts (LayoutCommands).
     void startLayouts();
     bool saveLayout(const std::string& section);
-    // False (and nothing changed) when the section holds no layout that reads back.
     bool loadLayout(const std::string& section);
-    // Keeps the current layout as a named custom one and lists it in the Window menu.
     bool addLayout(const QString& name);
     bool deleteLayout(int index);
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -99,55 +89,32 @@ private:
     QToolBar* toolBar(int id, const QString& objectName, const QString& caption,
                       const std::vector<int>& commands);
     QWidget* barOf(int id) const;
-    // Asks whether to save unsaved changes: false when the user cancels (or the save fails).
-    bool maybeSave();
-    bool saveProject(bool askForName);
-    void showError(const QString& text);
     void updateCaption();
     void updateModePane();
     void updateTimePane();
     void askForCursorTime();
-    void rebuildLayoutMenu();
-    void chooseLayoutToDelete();
-    void rebuildRecentMenu();
-    // Opens without asking about the open project's changes (the caller has).
-    bool openChecked(const QString& path);
-    LayoutStore::Layout currentLayout() const;
-    // Asks whether the current layout may be replaced.
-    bool mayReplaceLayout();
-    // The factory and the user's layout sections: dialog mode keeps its own.
-    std::string factorySection() const;
-    std::string defaultSection() const;
-    // Every pane bar's docking options, in a layout's section.
-    bool saveBarOptions(const std::string& section);
     bool dialogMode() const;
-    // Dialog mode's Apply Changes: saves as Save Project does, then closes the window.
-    void applyChanges();
-    std::optional<CommandState> helpCommandState(int id) const;
-    bool runHelpCommand(int id);
+    // Commands the frame itself carries: exit, the edit modes, the time display, Project
+    // Settings, undo and redo, About, and showing and hiding the bars.
+    std::optional<CommandState> ownCommandState(int id) const;
+    bool runOwnCommand(int id);
 
     CPanZoomDoc& m_document;
     std::unique_ptr<ChangeHubAdaptor> m_changes;
     std::unique_ptr<ViewContext> m_viewContext;
+    // The answers kept for messages, for every window of the program.
+    MessageMemory m_messages;
+    std::unique_ptr<FileCommands> m_files;
+    std::unique_ptr<LayoutCommands> m_layouts;
+    std::unique_ptr<HelpCommands> m_help;
     CommandRouter m_router;
     std::map<int, QAction*> m_actions;
     std::map<int, QWidget*> m_bars;
     std::vector<PaneView*> m_panes;
     std::vector<QLabel*> m_statusPanes;
-    LayoutStore m_layouts;
-    MessageMemory m_messages;
-    // Whether Reset Messages has answers to forget; read once and after each change.
-    bool m_messagesKept = false;
-    RecentProjects m_recent;
-    GuideMemory m_guides;
-    // Whether Reset Guide has guides to bring back; read once and after each change.
-    bool m_guidesPutAway = false;
-    std::set<std::pair<int, const void*>> m_guideTriggers;
-    QPointer<HelpWindow> m_help;
+    bool m_leaving = false;
     QMenu* m_fileMenu = nullptr;
-    std::vector<QAction*> m_recentItems;
     QMenu* m_windowMenu = nullptr;
-    std::vector<QAction*> m_customLayouts;
 };
 
 }  // namespace pm::ui

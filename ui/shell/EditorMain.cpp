@@ -40,18 +40,25 @@ void askToQuit(int /*signal*/) {
     [[maybe_unused]] const auto written = ::write(g_quitPipe[1], &byte, 1);
 }
 
-// A termination request (the session ending, `kill`) closes the window as the user would, so
-// the layout is kept and unsaved changes are asked about; the signal handler only wakes the
-// event loop.
-void closeOnTermination(CMainFrame& frame) {
+// A termination request (the session ending, `kill`, Ctrl-C) never waits on a question: the
+// unsaved changes go to the autosave copy, which the next start offers back, the layout and the
+// preferences are kept, and every event loop ends, a dialog's too. The signal handler only wakes
+// the event loop.
+void leaveOnTermination(CMainFrame& frame, Autosaver& autosaver, bool& terminated) {
     if (::pipe(g_quitPipe) != 0) {
         return;
     }
     auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &frame);
-    QObject::connect(notifier, &QSocketNotifier::activated, &frame, [&frame] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &frame, [&] {
         char byte = 0;
         [[maybe_unused]] const auto got = ::read(g_quitPipe[0], &byte, 1);
-        frame.close();
+        if (terminated) {
+            return;
+        }
+        terminated = true;
+        autosaver.saveNow(true);
+        frame.leaveWithoutAsking();
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = askToQuit;
@@ -118,7 +125,8 @@ int runEditor(int argc, char** argv) {
     }
     frame.startLayouts();
     startBatch.reset();
-    closeOnTermination(frame);
+    bool terminated = false;
+    leaveOnTermination(frame, autosaver, terminated);
     const QString path = QString::fromLocal8Bit(commandLine.fileName.c_str());
     // After the window shows, so that questions and failures appear over it.
     QTimer::singleShot(0, &frame, [&] {
@@ -135,8 +143,11 @@ int runEditor(int argc, char** argv) {
         QTimer::singleShot(0, &frame, [&pm] { pm.exporters(); });
     });
     const int result = QApplication::exec();
-    // A clean close: the copies of unsaved changes are not needed any more.
-    autosaveFiles.release();
+    // A clean close: the copies of unsaved changes are not needed any more. Left by a log-out
+    // with changes unsaved, the copy stays for the next start to offer.
+    if (!terminated || !document.modified()) {
+        autosaveFiles.release();
+    }
     return result;
 }
 

@@ -41,6 +41,18 @@ bool ProjectPane::runCommand(int id) {
     return view != nullptr && view->runCommand(id);
 }
 
+void ProjectPane::saveProfile(AppRegistry& registry, const std::string& section) const {
+    for (const PaneView* view : m_views) {
+        view->saveProfile(registry, section);
+    }
+}
+
+void ProjectPane::loadProfile(const AppRegistry& registry, const std::string& section) {
+    for (PaneView* view : m_views) {
+        view->loadProfile(registry, section);
+    }
+}
+
 void ProjectPane::exchangePreferences(StoreKey& settings, bool save) {
     for (PaneView* view : m_views) {
         if (auto* participant = dynamic_cast<PreferenceParticipant*>(view)) {

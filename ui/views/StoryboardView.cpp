@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/AppRegistry.h"
 #include "app/AppStates.h"
 #include "app/Preferences.h"
 #include "app/SceneEdits.h"
@@ -210,18 +211,29 @@ bool StoryboardView::runCommand(int id) {
 void StoryboardView::exchangePreferences(StoreKey& settings, bool save) {
     StoreKeyPtr node = Preferences::subsection(settings, kSection, save);
     if (save) {
-        node->setInt("ThumbnailSize", m_area->sizeIndex());
-        node->setInt("Display", m_area->info());
         node->setInt64("DefLength", m_defaultLength);
         node->setInt("DefKeymode", m_defaultKeyMode);
         return;
     }
-    // A size index above the table starts again at the largest.
-    m_area->setSizeIndex(node->getInt("ThumbnailSize", m_area->sizeIndex()));
-    m_area->setInfo(node->getInt("Display", m_area->info()));
     m_defaultLength = std::clamp<TickTime>(node->getInt64("DefLength", m_defaultLength),
                                            kMinSceneLength, kMaxSceneLength);
     m_defaultKeyMode = std::clamp(node->getInt("DefKeymode", m_defaultKeyMode), 0, 2);
+}
+
+void StoryboardView::saveProfile(AppRegistry& registry, const std::string& section) const {
+    registry.writeDword(section, "ThumbnailSize", static_cast<std::uint32_t>(m_area->sizeIndex()));
+    registry.writeDword(section, "Display", static_cast<std::uint32_t>(m_area->info()));
+}
+
+void StoryboardView::loadProfile(const AppRegistry& registry, const std::string& section) {
+    using Root = AppRegistry::Root;
+    // A size index above the table starts again at the largest.
+    if (const auto size = registry.readDword(Root::User, section, "ThumbnailSize")) {
+        m_area->setSizeIndex(static_cast<int>(*size));
+    }
+    if (const auto info = registry.readDword(Root::User, section, "Display")) {
+        m_area->setInfo(static_cast<int>(*info));
+    }
 }
 
 void StoryboardView::showMenu(QPoint at, int item) {

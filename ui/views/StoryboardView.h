@@ -37,9 +37,12 @@ public:
     bool runCommand(int id) override;
     CommandScope commandScope() const override { return CommandScope::Storyboard; }
 
-    // The thumbnail size, the text under the thumbnails and what new scenes get, in the
-    // "Storyboard" section.
+    // What new scenes get, in the "Storyboard" section of the preferences.
     void exchangePreferences(StoreKey& settings, bool save) override;
+    // The thumbnail size ("ThumbnailSize") and the text under the thumbnails ("Display"), with
+    // each layout.
+    void saveProfile(AppRegistry& registry, const std::string& section) const override;
+    void loadProfile(const AppRegistry& registry, const std::string& section) override;
 
     // Inserts picture files as scenes after the scene `after` (-1: first); none asks for them.
     // They become the selection.

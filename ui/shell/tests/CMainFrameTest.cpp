@@ -4,6 +4,7 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -17,8 +18,10 @@
 #include "document/UndoHistory.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/CommandTable.h"
+#include "ui/framework/MessageWord.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPanZoomDoc.h"
+#include "ui/shell/FileCommands.h"
 #include "ui/shell/LayoutStore.h"
 #include "ui/shell/tests/TestEditor.h"
 
@@ -150,6 +153,46 @@ TEST(CMainFrame, ALayoutBringsBackItsBarsAndCustomOnesAreListed) {
     EXPECT_FALSE(frame.action(cmd::kLayoutAdd)->isEnabled());  // five are kept
     EXPECT_FALSE(frame.addLayout("Sixth"));
     EXPECT_TRUE(frame.action(cmd::kLayoutDelete)->isEnabled());
+}
+
+TEST(CMainFrame, ClosingKeepsTheLayoutBeforeItAsksAboutTheProject) {
+    TestEditor editor;
+    CMainFrame frame(editor.doc);
+    frame.show();
+    frame.startLayouts();
+    test::addScene(editor.doc);
+    int asked = 0;
+    frame.files().setSaveQuestion([&](const QString&) {
+        ++asked;
+        return static_cast<int>(QMessageBox::Cancel);
+    });
+    LayoutStore layouts(editor.app.registry());
+    ASSERT_FALSE(layouts.load(LayoutStore::kDefault).has_value());
+    EXPECT_FALSE(frame.close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(frame.isVisible());
+    // Kept although the user went back to the project.
+    EXPECT_TRUE(layouts.load(LayoutStore::kDefault).has_value());
+
+    // A log-out asks nothing.
+    frame.leaveWithoutAsking();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(frame.isVisible());
+}
+
+TEST(CMainFrame, ResetMessagesFollowsAnswersKeptByAnyWindow) {
+    TestEditor editor;
+    CMainFrame frame(editor.doc);
+    frame.refreshCommands();
+    EXPECT_FALSE(frame.action(cmd::kResetMessages)->isEnabled());
+    // A dialog of its own keeps an answer to "Deleting all selected scenes?".
+    MessageMemory dialogs(editor.app.registry());
+    const MessageWord deleting{514 | 3u << 16 | 1u << 20 | 1u << 21};
+    dialogs.remember(deleting, 1u << 4, MessageWord::kOk, true);
+    frame.refreshCommands();
+    EXPECT_TRUE(frame.action(cmd::kResetMessages)->isEnabled());
+    frame.action(cmd::kResetMessages)->trigger();
+    EXPECT_FALSE(frame.action(cmd::kResetMessages)->isEnabled());
 }
 
 TEST(CMainFrame, DialogModeEditsTheProjectItWasHandedAndAppliesIt) {

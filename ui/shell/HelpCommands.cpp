@@ -1,17 +1,17 @@
-// The main frame's Help menu: the help pages, the guides and the kept answers of messages.
+#include "ui/shell/HelpCommands.h"
+
 #include <QCoreApplication>
-#include <QDockWidget>
 #include <QEvent>
 #include <QFileInfo>
-#include <QMessageBox>
+#include <QWidget>
 
 #include "app/CPanZoomApp.h"
 #include "core/StringTable.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/GuideWindow.h"
 #include "ui/framework/HelpWindow.h"
-#include "ui/shell/CMainFrame.h"
-#include "ui/shell/CPanZoomDoc.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/MessageWord.h"
 
 namespace pm::ui {
 
@@ -35,7 +35,12 @@ private:
 
 }  // namespace
 
-std::optional<CommandState> CMainFrame::helpCommandState(int id) const {
+HelpCommands::HelpCommands(QWidget& window, CPanZoomApp& app, MessageMemory& messages)
+    : m_window(window), m_app(app), m_messages(messages), m_guides(app.registry()) {
+    m_guidesPutAway = m_guides.anyPutAway();
+}
+
+std::optional<CommandState> HelpCommands::commandState(int id) const {
     switch (id) {
         case cmd::kHelpContents:
         case cmd::kHelpIndex:
@@ -45,13 +50,13 @@ std::optional<CommandState> CMainFrame::helpCommandState(int id) const {
         case cmd::kResetGuide:
             return CommandState{m_guidesPutAway, false};
         case cmd::kResetMessages:
-            return CommandState{m_messagesKept, false};
+            return CommandState{m_messages.anyKept(), false};
         default:
             return std::nullopt;
     }
 }
 
-bool CMainFrame::runHelpCommand(int id) {
+bool HelpCommands::runCommand(int id) {
     switch (id) {
         case cmd::kHelpContents:
             showHelp();
@@ -68,48 +73,56 @@ bool CMainFrame::runHelpCommand(int id) {
             return true;
         case cmd::kResetMessages:
             m_messages.reset();
-            m_messagesKept = m_messages.anyKept();
             return true;
         default:
             return false;
     }
 }
 
-bool CMainFrame::showHelp(int key, bool index) {
-    const QString file = QString::fromStdString(m_document.app().helpFilePath());
+bool HelpCommands::showHelp(int key, bool index) {
+    const QString file = QString::fromStdString(m_app.helpFilePath());
     if (!m_help) {
-        m_help = new HelpWindow(file, this);
+        m_help = new HelpWindow(file, &m_window);
     }
     const bool shown = index      ? m_help->showIndex()
                        : key != 0 ? m_help->showTopicOf(key)
                                   : m_help->showContents();
     if (!shown) {
-        QMessageBox::warning(this, tr("Pictomove"),
-                             QString::fromUtf8(strings::find(kHelpFailed)) + "\n\n" + file);
+        showErrorText(&m_window, QString::fromUtf8(strings::find(kHelpFailed)) + "\n\n" + file);
     }
     return shown;
 }
 
-void CMainFrame::postGuide(int id, const void* source) {
-    if (m_guideTriggers.insert({id, source}).second) {
+void HelpCommands::postGuide(int id, const void* source) {
+    if (m_triggers.insert({id, source}).second) {
         QCoreApplication::postEvent(this, new GuideEvent(id));
     }
 }
 
-bool CMainFrame::event(QEvent* event) {
-    if (event->type() == GuideEvent::type()) {
-        const QString folder =
-            QFileInfo(QString::fromStdString(m_document.app().helpFilePath())).path();
-        if (QWidget* guide =
-                showGuide(this, m_guides, folder, static_cast<GuideEvent*>(event)->id())) {
+void HelpCommands::customEvent(QEvent* event) {
+    if (event->type() != GuideEvent::type()) {
+        QObject::customEvent(event);
+        return;
+    }
+    m_waiting.push_back(static_cast<GuideEvent*>(event)->id());
+    showNextGuide();
+}
+
+void HelpCommands::showNextGuide() {
+    const QString folder = QFileInfo(QString::fromStdString(m_app.helpFilePath())).path();
+    while (!m_openGuide && !m_waiting.empty()) {
+        const int id = m_waiting.front();
+        m_waiting.pop_front();
+        if (QWidget* guide = showGuide(&m_window, m_guides, folder, id)) {
+            m_openGuide = guide;
             connect(guide, &QObject::destroyed, this, [this] {
                 m_guidesPutAway = m_guides.anyPutAway();
-                refreshCommands();
+                emit changed();
+                // The next one once this one has gone.
+                QMetaObject::invokeMethod(this, &HelpCommands::showNextGuide, Qt::QueuedConnection);
             });
         }
-        return true;
     }
-    return QMainWindow::event(event);
 }
 
 }  // namespace pm::ui
