@@ -168,7 +168,7 @@ std::vector<Command> makeTable() {
         {kNextSelected, "Next Selected Scene", {"Ctrl+PgDown"}, "Goes to the next selected scene"},
         {kPreviousKey, "Previous &Keyframe", {"Ctrl+Left"}, "Goes to the previous keyframe"},
         {kNextKey, "Next Ke&yframe", {"Ctrl+Right"}, "Goes to the next keyframe"},
-        {kAddMarker, "Add &Marker", {"Num+*"}, "Adds a marker at the cursor"},
+        {kAddMarker, "Add &Marker", {"*"}, "Adds a marker at the cursor"},
         {kClearMarkers, "Clear All Markers", {}, "Removes every marker"},
         {kNextMarker, "Next Marker", {"Shift+M"}, "Goes to the next marker"},
         {kPreviousMarker, "Previous Marker", {"Shift+N"}, "Goes to the previous marker"},
@@ -196,13 +196,8 @@ std::vector<Command> makeTable() {
                  {"Shift+X"},
                  "Removes the time after the last keyframe"});
     const char* times[] = {"0.1 s", "0.5 s", "1 s", "2 s", "5 s", "10 s", "1 min"};
-    const std::vector<std::string> timeKeys[] = {{},
-                                                 {},
-                                                 {"Alt+1", "Num+Alt+1"},
-                                                 {},
-                                                 {"Alt+2", "Num+Alt+2"},
-                                                 {"Alt+3", "Num+Alt+3"},
-                                                 {"Alt+4", "Num+Alt+4"}};
+    const std::vector<std::string> timeKeys[] = {{},        {},        {"Alt+1"}, {},
+                                                 {"Alt+2"}, {"Alt+3"}, {"Alt+4"}};
     for (int i = 0; i < 7; ++i) {
         t.push_back({kAddTimeFirst + i, std::string("Add ") + times[i], timeKeys[i],
                      std::string("Adds ") + times[i] + " at the timeline cursor"});
@@ -235,8 +230,8 @@ std::vector<Command> makeTable() {
              "Edits the scene at the cursor"},
             {kProjectTime, "Pro&ject Time", {"Ctrl+Shift+G"}, "Shows times in the project"},
             {kSceneTime, "Sce&ne Time", {"Ctrl+Shift+L"}, "Shows times in the current scene"},
-            {kZoomIn, "Zoom &In", {"Num++", "="}, "Enlarges the workspace"},
-            {kZoomOut, "Zoom &Out", {"Num+-", "-"}, "Reduces the workspace"},
+            {kZoomIn, "Zoom &In", {"+", "="}, "Enlarges the workspace"},
+            {kZoomOut, "Zoom &Out", {"-"}, "Reduces the workspace"},
             {kFitToWindow,
              "&Fit to Window",
              {"Ctrl+Return", "Ctrl+Enter"},
@@ -245,8 +240,8 @@ std::vector<Command> makeTable() {
             {kCentre, "&Center around Position", {"Ctrl+M"}, "Centres the workspace"},
             {kTimelineCentre, "Center Timeline around Cursor", {"Ctrl+R"}, "Centres the timeline"},
             {kTimelineFit, "Fit Timeline", {"Ctrl+T"}, "Shows the whole timeline"},
-            {kTimelineZoomIn, "Zoom Timeline In", {"Ctrl+Num++"}, "Enlarges the timeline"},
-            {kTimelineZoomOut, "Zoom Timeline Out", {"Ctrl+Num+-"}, "Reduces the timeline"},
+            {kTimelineZoomIn, "Zoom Timeline In", {"Ctrl++", "Ctrl+="}, "Enlarges the timeline"},
+            {kTimelineZoomOut, "Zoom Timeline Out", {"Ctrl+-"}, "Reduces the timeline"},
             {kLayoutDefault, "&Default", {}, "Loads the factory layout"},
             {kLayoutAdd, "&Add to Layouts...", {}, "Keeps the layout of the windows under a name"},
             {kLayoutDelete, "D&elete Layout...", {}, "Deletes a layout"},

@@ -11,9 +11,11 @@ namespace pm::ui {
 enum class CommandScope { Window, Storyboard, Timeline, Workspace, Spline, Library };
 
 // One command of the editor: its id, its menu text ("&" before the mnemonic), the keys bound to
-// it (Qt's portable key names, "Num+" for the numeric keypad), the status-bar prompt (whose
-// tooltip is the menu text without the mnemonic and the dots), where its keys work, whether it
-// shows a check mark, and its picture on toolbars and buttons (an icon's name, none for text).
+// it (Qt's portable key names; a key of the numeric keypad is bound without Qt's keypad modifier,
+// which no shortcut ever matches: "*" answers the keypad's * and the main keyboard's alike), the
+// status-bar prompt (whose tooltip is the menu text without the mnemonic and the dots), where its
+// keys work, whether it shows a check mark, and its picture on toolbars and buttons (an icon's
+// name, none for text).
 struct Command {
     int id = 0;
     std::string text;

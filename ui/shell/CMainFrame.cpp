@@ -31,6 +31,7 @@
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/HelpCommands.h"
 #include "ui/shell/LayoutCommands.h"
+#include "ui/shell/ProjectCommands.h"
 #include "ui/shell/ProjectSettingsDialog.h"
 
 namespace pm::ui {
@@ -52,7 +53,8 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, const PaneCatalogue& panes, QWidge
       m_files(std::make_unique<FileCommands>(*this, document)),
       m_layouts(std::make_unique<LayoutCommands>(*this, document.app().registry(), m_messages,
                                                  document.app().dialogMode())),
-      m_help(std::make_unique<HelpCommands>(*this, document.app(), m_messages)) {
+      m_help(std::make_unique<HelpCommands>(*this, document.app(), m_messages)),
+      m_project(std::make_unique<ProjectCommands>(*this, document, m_messages)) {
     setObjectName("MainWindow");
     setAcceptDrops(true);
     m_router.setFrame(this);
@@ -273,7 +275,7 @@ QWidget* CMainFrame::barOf(int id) const {
 
 std::optional<CommandState> CMainFrame::commandState(int id) const {
     for (const CommandTarget* controller : std::initializer_list<const CommandTarget*>{
-             m_files.get(), m_layouts.get(), m_help.get()}) {
+             m_files.get(), m_layouts.get(), m_help.get(), m_project.get()}) {
         if (auto state = controller->commandState(id)) {
             return state;
         }
@@ -282,8 +284,8 @@ std::optional<CommandState> CMainFrame::commandState(int id) const {
 }
 
 bool CMainFrame::runCommand(int id) {
-    for (CommandTarget* controller :
-         std::initializer_list<CommandTarget*>{m_files.get(), m_layouts.get(), m_help.get()}) {
+    for (CommandTarget* controller : std::initializer_list<CommandTarget*>{
+             m_files.get(), m_layouts.get(), m_help.get(), m_project.get()}) {
         if (controller->commandState(id)) {
             return controller->runCommand(id);
         }

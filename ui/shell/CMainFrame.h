@@ -22,13 +22,14 @@ class CPanZoomDoc;
 class FileCommands;
 class HelpCommands;
 class LayoutCommands;
+class ProjectCommands;
 class PaneView;
 struct ViewContext;
 
 // The editor's main window: the menus and keys of every command, five toolbars, the docking
 // panes of its catalogue around the central view, and the status bar. Commands go through the
 // router: the pane with the focus, then the panes in order, then this frame, which passes its
-// file, layout and help commands to a controller each.
+// file, layout, help and project commands to a controller each.
 class CMainFrame : public QMainWindow, public CommandTarget {
     Q_OBJECT
 public:
@@ -107,6 +108,7 @@ private:
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<LayoutCommands> m_layouts;
     std::unique_ptr<HelpCommands> m_help;
+    std::unique_ptr<ProjectCommands> m_project;
     CommandRouter m_router;
     std::map<int, QAction*> m_actions;
     std::map<int, QWidget*> m_bars;

@@ -36,7 +36,10 @@ TEST(CommandTable, EveryIdIsThereOnceWithItsKeys) {
         {cmd::kResetKeysFirst + 5, {"Shift+F"}},
         {cmd::kPreviewOptionFirst + 3, {"Shift+F9"}},
         {cmd::kPreviewOptionFirst + 5, {"Shift+F7"}},
-        {cmd::kAddTimeFirst + 6, {"Alt+4", "Num+Alt+4"}},
+        {cmd::kAddTimeFirst + 6, {"Alt+4"}},
+        // The keypad's keys answer shortcuts bound without its modifier.
+        {cmd::kAddMarker, {"*"}},
+        {cmd::kZoomIn, {"+", "="}},
         {cmd::kEditScene, {"Return", "Enter", "Shift+Return", "Shift+Enter"}},
         {cmd::kDeleteScene, {"Del"}},
         {cmd::kScrollToPreviewed, {"Ctrl+R"}},
@@ -63,6 +66,9 @@ TEST(CommandTable, NoKeyIsBoundToTwoCommandsThatCanBeEnabledAtOnce) {
         for (const std::string& k : c.keys) {
             const QKeySequence key(QString::fromStdString(k));
             ASSERT_FALSE(key.isEmpty()) << k << " of " << c.id << " is no key";
+            // No shortcut with the keypad's modifier ever fires; the keypad's keys answer the
+            // same keys without it.
+            EXPECT_FALSE(key[0].keyboardModifiers() & Qt::KeypadModifier) << k << " of " << c.id;
             byKey[key.toString(QKeySequence::PortableText).toStdString()].push_back(&c);
         }
     }

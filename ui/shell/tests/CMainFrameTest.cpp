@@ -195,6 +195,57 @@ TEST(CMainFrame, ResetMessagesFollowsAnswersKeptByAnyWindow) {
     EXPECT_FALSE(frame.action(cmd::kResetMessages)->isEnabled());
 }
 
+TEST(CMainFrame, KeyAndMarkerCommandsWorkWhereTheyCanEachOneStep) {
+    TestEditor editor;
+    CMainFrame frame(editor.doc);
+    Project& project = editor.doc.context().project();
+    ASSERT_GT(project.sceneCount(), 0);
+    frame.refreshCommands();
+    // On the whole project: markers, but no keys; no marker to clear or go to yet.
+    const struct {
+        int id;
+        bool project;
+        bool scene;
+    } cases[] = {
+        {cmd::kResetKeysFirst, false, true},
+        {cmd::kResetKeysFirst + 5, false, true},
+        {cmd::kFullscreenKey, false, true},
+        {cmd::kCropExcessTime, false, true},  // no key after the scene's cursor
+        {cmd::kAddMarker, true, true},
+        {cmd::kClearMarkers, false, false},
+        {cmd::kNextMarker, false, false},
+        {cmd::kLoadImage, true, true},
+        {cmd::kLoadAudio, true, true},
+        {cmd::kRestoreDefaults, true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frame.action(c.id)->isEnabled(), c.project) << c.id;
+    }
+    project.selectScene(project.idAt(0));
+    project.current().setCursor(0.5f);
+    frame.refreshCommands();
+    for (const auto& c : cases) {
+        EXPECT_EQ(frame.action(c.id)->isEnabled(), c.scene) << c.id;
+    }
+    frame.action(cmd::kAddMarker)->trigger();
+    EXPECT_EQ(editor.doc.undoName(), "Marker Added");
+    frame.action(cmd::kResetKeysFirst + 1)->trigger();
+    EXPECT_EQ(editor.doc.undoName(), "Keyframes Added");
+    // A key at the cursor: nothing after it yet, the scene may still be cropped there.
+    EXPECT_TRUE(frame.action(cmd::kCropExcessTime)->isEnabled());
+    project.current().setCursor(0.25f);
+    frame.refreshCommands();
+    EXPECT_FALSE(frame.action(cmd::kCropExcessTime)->isEnabled());
+    EXPECT_TRUE(frame.action(cmd::kNextMarker)->isEnabled());
+    frame.action(cmd::kNextMarker)->trigger();
+    EXPECT_FLOAT_EQ(project.current().cursor(), 0.5f);
+    // Playing, nothing edits.
+    editor.app.setAppState(AppState::Playing);
+    EXPECT_FALSE(frame.action(cmd::kResetKeysFirst)->isEnabled());
+    EXPECT_FALSE(frame.action(cmd::kLoadImage)->isEnabled());
+    editor.app.setAppState(AppState::Idle);
+}
+
 TEST(CMainFrame, DialogModeEditsTheProjectItWasHandedAndAppliesIt) {
     TestEditor editor;
     const QString path = editor.dir.filePath("handed.mzp");

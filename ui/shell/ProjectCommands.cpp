@@ -1,0 +1,165 @@
+#include "ui/shell/ProjectCommands.h"
+
+#include <QWidget>
+
+#include "app/CPanZoomApp.h"
+#include "app/EditModes.h"
+#include "app/ProjectEdits.h"
+#include "app/ProjectSettings.h"
+#include "app/SceneEdits.h"
+#include "core/Project.h"
+#include "core/ProjectContext.h"
+#include "core/Scene.h"
+#include "core/StringTable.h"
+#include "ui/framework/CommandIds.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/MessageWord.h"
+#include "ui/shell/CPanZoomDoc.h"
+#include "ui/shell/FileDialogs.h"
+
+namespace pm::ui {
+
+namespace {
+
+constexpr int kGroupCount = 6;
+constexpr std::uint32_t kQuestion = 0u << 16;
+constexpr std::uint32_t kYesNo = 1u << 22 | 1u << 23;
+// "Are you sure you want to delete all markers in the current project?"
+constexpr std::uint32_t kClearMarkersQuestion = 530 | kQuestion | kYesNo;
+// "The current preferences will be lost if you restore the factory settings. ..."
+constexpr std::uint32_t kRestoreQuestion = 501 | kQuestion | kYesNo;
+
+}  // namespace
+
+ProjectCommands::ProjectCommands(QWidget& window, CPanZoomDoc& document, MessageMemory& messages)
+    : m_window(window), m_document(document), m_messages(messages) {}
+
+bool ProjectCommands::idle() const {
+    return m_document.app().appState() == AppState::Idle;
+}
+
+bool ProjectCommands::sceneEdited() const {
+    return m_document.context().project().currentSceneId() >= 0;
+}
+
+int ProjectCommands::pictureScene() const {
+    const Project& project = m_document.context().project();
+    return sceneEdited() ? project.currentSceneId()
+                         : EditModes::sceneAtCursor(project, project.cursor());
+}
+
+std::optional<CommandState> ProjectCommands::commandState(int id) const {
+    const ProjectContext& context = m_document.context();
+    const auto enabled = [](bool on) { return CommandState{on, false}; };
+    if (id >= cmd::kResetKeysFirst && id < cmd::kResetKeysFirst + kGroupCount) {
+        return enabled(idle() && sceneEdited());
+    }
+    switch (id) {
+        case cmd::kFullscreenKey:
+            return enabled(idle() && sceneEdited());
+        case cmd::kCropExcessTime:
+            return enabled(idle() && ProjectEdits::canCropExcessTime(context.project()));
+        case cmd::kAddMarker:
+            return enabled(m_document.app().appState() != AppState::Busy);
+        case cmd::kClearMarkers:
+            return enabled(idle() && !context.markers().all().empty());
+        case cmd::kNextMarker:
+        case cmd::kPreviousMarker:
+            return enabled(ProjectEdits::markerBeside(context, id == cmd::kNextMarker).has_value());
+        case cmd::kLoadImage:
+            return enabled(idle() && pictureScene() >= 0);
+        case cmd::kLoadAudio:
+            return enabled(idle());
+        case cmd::kRestoreDefaults:
+            return enabled(m_document.app().appState() != AppState::Busy);
+        default:
+            return std::nullopt;
+    }
+}
+
+bool ProjectCommands::runCommand(int id) {
+    if (id >= cmd::kResetKeysFirst && id < cmd::kResetKeysFirst + kGroupCount) {
+        return ProjectEdits::resetKeys(m_document.document(), id - cmd::kResetKeysFirst);
+    }
+    switch (id) {
+        case cmd::kFullscreenKey:
+            return ProjectEdits::addFullscreenKey(m_document.document());
+        case cmd::kCropExcessTime:
+            return ProjectEdits::cropExcessTime(m_document.document());
+        case cmd::kAddMarker:
+            return ProjectEdits::addMarker(m_document.document());
+        case cmd::kClearMarkers:
+            clearMarkers();
+            return true;
+        case cmd::kNextMarker:
+        case cmd::kPreviousMarker:
+            if (const auto at =
+                    ProjectEdits::markerBeside(m_document.context(), id == cmd::kNextMarker)) {
+                m_document.context().project().current().setCursor(*at);
+            }
+            return true;
+        case cmd::kLoadImage:
+            loadImage();
+            return true;
+        case cmd::kLoadAudio:
+            loadAudio();
+            return true;
+        case cmd::kRestoreDefaults:
+            restoreDefaults();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ProjectCommands::clearMarkers() {
+    if (showMessage(&m_window, m_messages, {kClearMarkersQuestion}, 0,
+                    QString::fromUtf8(strings::find(530))) == MessageWord::kYes) {
+        ProjectEdits::clearMarkers(m_document.document());
+    }
+}
+
+void ProjectCommands::loadImage() {
+    ProjectContext& context = m_document.context();
+    const int id = pictureScene();
+    const Scene* scene = context.project().sceneById(id);
+    if (scene == nullptr) {
+        return;
+    }
+    const QString path =
+        chooseFileToOpen(&m_window, m_document.app().folders(), kPictureFiles, tr("Load Image"),
+                         QString::fromStdString(scene->picture().path()));
+    if (path.isEmpty()) {
+        return;
+    }
+    context.errors().clear();
+    if (!SceneEdits::replacePicture(m_document.document(), id, path.toStdString())) {
+        showError(&m_window, context.errors());
+    }
+}
+
+void ProjectCommands::loadAudio() {
+    ProjectDocument& document = m_document.document();
+    const ProjectSettings before = ProjectSettings::read(document);
+    const QString path =
+        chooseFileToOpen(&m_window, m_document.app().folders(), kSoundFiles, tr("Load Audio"),
+                         QString::fromStdString(before.soundFile));
+    if (path.isEmpty()) {
+        return;
+    }
+    ProjectSettings after = before;
+    after.soundFile = path.toStdString();
+    const auto applied = ProjectSettings::apply(document, before, after, [] { return false; });
+    if (!applied.problems.empty()) {
+        showErrorText(&m_window, QString::fromStdString(applied.problems));
+    }
+}
+
+void ProjectCommands::restoreDefaults() {
+    m_document.app().restoreDefaultSettings([this](int messageId) {
+        return showMessage(&m_window, m_messages, {kRestoreQuestion}, 0,
+                           QString::fromUtf8(strings::find(messageId))) == MessageWord::kYes;
+    });
+}
+
+}  // namespace pm::ui
