@@ -131,17 +131,29 @@ bool ProjectSaver::failSave(int code, const std::string& why) {
 }
 
 bool ProjectSaver::embeds(const Scene& scene) const {
-    return m_mode == Mode::File && savedEmbedded(scene);
+    switch (m_mode) {
+        case Mode::File:
+            return savedEmbedded(scene);
+        case Mode::Copy:
+            // A copy links every picture that has a file; one that came embedded has none to
+            // point to, and the copy is all that would be left of it.
+            return hasNoFile(scene);
+        default:
+            return false;
+    }
+}
+
+bool ProjectSaver::hasNoFile(const Scene& scene) const {
+    const SceneImage* image = sceneImageOf(scene);
+    return !scene.picture().isDefault() && image != nullptr &&
+           (image->heldPicture() || image->memoryBytes() || image->sourcePixels().pixels);
 }
 
 bool ProjectSaver::savedEmbedded(const Scene& scene) const {
     if (scene.picture().isDefault()) {
         return false;
     }
-    // A picture that came embedded has no file of its own to point to.
-    if (const SceneImage* image = sceneImageOf(scene);
-        image != nullptr &&
-        (image->heldPicture() || image->memoryBytes() || image->sourcePixels().pixels)) {
+    if (hasNoFile(scene)) {
         return true;
     }
     // The file kept open links to this very picture: it stays linked.

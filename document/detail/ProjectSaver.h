@@ -50,11 +50,13 @@ private:
     bool failSave(int code, const std::string& why);
     // Whether the scene's picture, and the sound, go into the file rather than being named by
     // their paths: pictures that came embedded always do, pictures and a sound the file kept open
-    // links to stay linked, and the others follow the "BmpInPzp" preference. Copies and
-    // snapshots hold nothing.
+    // links to stay linked, and the others follow the "BmpInPzp" preference. Copies hold only
+    // what has no file of its own; snapshots hold nothing.
     bool embeds(const Scene& scene) const;
     // Whether a save of the project's own file would embed the scene's picture.
     bool savedEmbedded(const Scene& scene) const;
+    // The picture came embedded (or from memory): no file of its own holds it.
+    bool hasNoFile(const Scene& scene) const;
     bool embedsSound() const;
     // What the new file takes, in bytes.
     std::int64_t bytesNeeded();

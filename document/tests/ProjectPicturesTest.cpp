@@ -277,6 +277,25 @@ TEST_F(ProjectPicturesTest, AProjectBackFromItsAutosaveCopyHoldsAndLinksAsItsOwn
     EXPECT_GT(renderSettings(storage, 1)->getInt("OrigBmpSize", 0), 0);
 }
 
+TEST_F(ProjectPicturesTest, AnAutosaveCopyHoldsThePicturesItsProjectHolds) {
+    makeScenes("pics", 2);
+    doc.setEmbed(true);
+    const std::string path = file("held.mzp");
+    ASSERT_TRUE(doc.save(path));
+    // The pictures' files go: the project file is all there is of them.
+    std::filesystem::remove_all(file("pics"));
+    test::TestDocument other;
+    ASSERT_TRUE(other.open(path));
+    ASSERT_TRUE(other.saveCopy(file("copy.mzp")));
+    test::TestDocument restored;
+    ASSERT_TRUE(restored.open(file("copy.mzp")));
+    for (int i = 0; i < 2; ++i) {
+        Scene& scene = *restored.context().project().sceneAt(i);
+        EXPECT_FALSE(scene.picture().isDefault()) << i;
+        EXPECT_EQ(test::pixelOf(scene, 11, 13), test::pictureColour(i + 1, 11, 13)) << i;
+    }
+}
+
 TEST_F(ProjectPicturesTest, APictureWhoseFileCannotBeReadIsEmbeddedAsPixels) {
     makeScenes("pics", 1);
     ASSERT_TRUE(imageOf(project, 0).ensureLoaded());
