@@ -66,12 +66,14 @@ void AppSettings::load(StoreKey& settings) {
     defaultPosSmoothing = std::isfinite(smoothing) ? smoothing : kDefaultPosSmoothing;
     imagesInProject = readFlag(*keyFrames, "BmpInPzp", true);
     replaceAutoCheck = readFlag(*keyFrames, "RplcAutocheck", true);
+    desktopColours = readFlag(settings, "DesktopColours", false);
 }
 
 void AppSettings::save(StoreKey& settings) const {
     settings.setDouble("FrameRate", frameRateForDuration(displayFrameDuration));
     settings.setInt("TimeCodeType", timecodeType);
     settings.setInt("UseDfltScene", useDefaultScene ? 1 : 0);
+    settings.setInt("DesktopColours", desktopColours ? 1 : 0);
 
     StoreKeyPtr keyFrames = Preferences::subsection(settings, kKeyFrames, true);
     keyFrames->setInt("DefaultInterpolation", defaultInterpolation);

@@ -9,9 +9,9 @@ namespace pm {
 
 class StoreKey;
 
-// The preferences that belong to the application rather than to a pane: the time display and the
-// key-frame defaults. Values that are missing, of another type or out of range leave the current
-// value in place.
+// The preferences that belong to the application rather than to a pane: the time display, the
+// key-frame defaults and the skin. Values that are missing, of another type or out of range leave
+// the current value in place.
 struct AppSettings {
     static constexpr TickTime kDefaultFrameDuration = kTicksPerHundredth;
     static constexpr int kDefaultTimecodeType = 1;
@@ -25,6 +25,9 @@ struct AppSettings {
     bool replaceAutoCheck = true;
     int defaultInterpolation = kDefaultInterpolation;
     double defaultPosSmoothing = kDefaultPosSmoothing;
+    // The editor's windows in the desktop's colours rather than the program's dark skin
+    // ("DesktopColours").
+    bool desktopColours = false;
 
     // Reads the section's values. "UseDfltScene" is read at start-up only (readUseDefaultScene).
     void load(StoreKey& settings);

@@ -119,6 +119,7 @@ public:
     void setUseDefaultScene(bool use) { m_settings.useDefaultScene = use; }
     void setImagesInProject(bool inProject) { m_settings.imagesInProject = inProject; }
     void setReplaceAutoCheck(bool autoCheck) { m_settings.replaceAutoCheck = autoCheck; }
+    void setDesktopColours(bool desktop) { m_settings.desktopColours = desktop; }
     void setDefaultInterpolation(int mode);
     void setDefaultPosSmoothing(double smoothing);
 

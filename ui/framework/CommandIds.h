@@ -81,6 +81,8 @@ inline constexpr int kTimelineZoomOut = 32403;
 inline constexpr int kLayoutDefault = 32460;
 inline constexpr int kLayoutAdd = 32461;
 inline constexpr int kLayoutDelete = 32462;
+// The windows in the desktop's colours instead of the skin's.
+inline constexpr int kDesktopColours = 32470;
 inline constexpr int kShowPreview = 106;
 inline constexpr int kShowConfig = 107;
 inline constexpr int kShowInfo = 114;

@@ -27,9 +27,9 @@ void describe(std::vector<Command>& t) {
         entry(t, id).scope = CommandScope::Timeline;
     }
     for (const int id :
-         {kEnableGuide, kEditProject, kEditScene, kProjectTime, kSceneTime, kPaneProject,
-          kShowPreview, kShowConfig, kShowInfo, kShowSpline, kShowMainBar, kShowNavigationBar,
-          kShowToolsBar, kShowPreviewBar, kShowModeBar, kShowStatusBar}) {
+         {kEnableGuide, kDesktopColours, kEditProject, kEditScene, kProjectTime, kSceneTime,
+          kPaneProject, kShowPreview, kShowConfig, kShowInfo, kShowSpline, kShowMainBar,
+          kShowNavigationBar, kShowToolsBar, kShowPreviewBar, kShowModeBar, kShowStatusBar}) {
         entry(t, id).checkable = true;
     }
     for (int i = 0; i < 6; ++i) {
@@ -245,6 +245,10 @@ std::vector<Command> makeTable() {
             {kLayoutDefault, "&Default", {}, "Loads the factory layout"},
             {kLayoutAdd, "&Add to Layouts...", {}, "Keeps the layout of the windows under a name"},
             {kLayoutDelete, "D&elete Layout...", {}, "Deletes a layout"},
+            {kDesktopColours,
+             "Desktop &Colors",
+             {},
+             "Shows the windows in the desktop's colors instead of the program's dark ones"},
             {kPaneProject, "P&roject", {}, "Shows or hides the storyboard"},
             {kShowPreview, "&Preview", {"F9"}, "Shows or hides the preview"},
             {kShowConfig, "&Configuration", {"F10"}, "Shows or hides the configuration"},
@@ -399,9 +403,9 @@ const std::vector<Menu>& mainMenu() {
           kPreviewOptionFirst + 4,
           kPreviewOptionFirst + 5}},
         {"&Window",
-         {kLayoutDefault, kLayoutAdd, kLayoutDelete, 0, kPaneProject, kShowPreview, kShowConfig,
-          kShowInfo, kShowSpline, 0, kShowMainBar, kShowNavigationBar, kShowToolsBar,
-          kShowPreviewBar, kShowModeBar, kShowStatusBar}},
+         {kLayoutDefault, kLayoutAdd, kLayoutDelete, 0, kDesktopColours, 0, kPaneProject,
+          kShowPreview, kShowConfig, kShowInfo, kShowSpline, 0, kShowMainBar, kShowNavigationBar,
+          kShowToolsBar, kShowPreviewBar, kShowModeBar, kShowStatusBar}},
         {"&Help",
          {kHelpContents, kHelpIndex, 0, kEnableGuide, kResetGuide, kResetMessages, 0, kAbout}},
     };

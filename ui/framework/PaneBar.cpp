@@ -13,13 +13,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/framework/Icons.h"
+
 namespace pm::ui {
 
 namespace {
 
-QToolButton* captionButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& tip) {
+QToolButton* captionButton(QWidget* parent, const char* icon, const QString& tip) {
     auto* b = new QToolButton(parent);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(programIcon(icon));
     b->setToolTip(tip);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
@@ -108,11 +110,9 @@ PaneBar::PaneBar(int id, const QString& caption, QWidget* parent)
     row->setSpacing(0);
     auto* label = new QLabel(caption, m_title);
     row->addWidget(label, 1);
-    QToolButton* properties =
-        captionButton(m_title, QStyle::SP_FileDialogDetailedView, tr("Open Properties"));
-    m_close = captionButton(m_title, QStyle::SP_TitleBarCloseButton, tr("Close Window"));
-    QToolButton* help =
-        captionButton(m_title, QStyle::SP_TitleBarContextHelpButton, tr("Displays help"));
+    QToolButton* properties = captionButton(m_title, "pane-properties", tr("Open Properties"));
+    m_close = captionButton(m_title, "pane-close", tr("Close Window"));
+    QToolButton* help = captionButton(m_title, "pane-help", tr("Displays help"));
     row->addWidget(properties);
     row->addWidget(help);
     row->addWidget(m_close);

@@ -1,15 +1,16 @@
 #pragma once
 
+#include <QPalette>
 #include <QProxyStyle>
 
 class QApplication;
 
 namespace pm::ui {
 
-// The program's look: one drawing style on every desktop, in the desktop's own colours (its light
-// or dark palette, through palette roles; no colour is fixed here). Dialog buttons carry no
-// icons, pane captions are set off from their panes, and the skin follows a palette change
-// while the program runs.
+// The program's look: one drawing style on every desktop, in the program's own dark colours (the
+// skin) unless the user asks for the desktop's; every widget paints through palette roles, so
+// both work everywhere. Dialog buttons carry no icons, pane captions are set off from their
+// panes, and keypad keys in menus read as such.
 class SkinStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -23,7 +24,14 @@ public:
     using QProxyStyle::polish;
 };
 
-// Gives the application the skin; call before the first window is made.
+// The skin's dark colours, in every palette role, with the disabled ones dimmed.
+QPalette skinPalette();
+
+// Gives the application the style and the skin's colours; call before the first window is made.
+// The desktop's own palette is kept for useDesktopColours().
 void applySkin(QApplication& app);
+// Switches between the skin's colours and the desktop's while the program runs.
+void useDesktopColours(bool desktop);
+bool usingDesktopColours();
 
 }  // namespace pm::ui

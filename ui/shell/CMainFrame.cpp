@@ -24,6 +24,7 @@
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/PaneBar.h"
 #include "ui/framework/PaneView.h"
+#include "ui/framework/SkinStyle.h"
 #include "ui/framework/TimeEdit.h"
 #include "ui/framework/ViewContext.h"
 #include "ui/shell/CPanZoomDoc.h"
@@ -298,6 +299,8 @@ std::optional<CommandState> CMainFrame::ownCommandState(int id) const {
     switch (id) {
         case kAbout:
             return CommandState{true, false};
+        case kDesktopColours:
+            return CommandState{true, usingDesktopColours()};
         case kExit:
             return CommandState{m_document.app().appState() != AppState::Busy, false};
         case kProjectSettings:
@@ -337,6 +340,10 @@ std::optional<CommandState> CMainFrame::ownCommandState(int id) const {
 bool CMainFrame::runOwnCommand(int id) {
     using namespace cmd;
     switch (id) {
+        case kDesktopColours:
+            useDesktopColours(!usingDesktopColours());
+            m_document.app().setDesktopColours(usingDesktopColours());
+            return true;
         case kExit:
             close();
             return true;

@@ -103,6 +103,8 @@ int runEditor(int argc, char** argv) {
         showError(nullptr, pm.errors());
         return 1;
     }
+    // The skin's colours, or the desktop's when the user asked for them.
+    useDesktopColours(pm.settings().desktopColours);
     CPanZoomDoc document(pm);
     CMainFrame frame(document);
     pm.setDialogParent(&frame);

@@ -14,6 +14,7 @@
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/MessageWord.h"
+#include "ui/framework/SkinStyle.h"
 #include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/FileDialogs.h"
 
@@ -156,10 +157,14 @@ void ProjectCommands::loadAudio() {
 }
 
 void ProjectCommands::restoreDefaults() {
-    m_document.app().restoreDefaultSettings([this](int messageId) {
+    CPanZoomApp& app = m_document.app();
+    const bool restored = app.restoreDefaultSettings([this](int messageId) {
         return showMessage(&m_window, m_messages, {kRestoreQuestion}, 0,
                            QString::fromUtf8(strings::find(messageId))) == MessageWord::kYes;
     });
+    if (restored) {
+        useDesktopColours(app.settings().desktopColours);
+    }
 }
 
 }  // namespace pm::ui

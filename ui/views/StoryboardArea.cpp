@@ -250,8 +250,10 @@ void StoryboardArea::paintCell(QPainter& painter, int index) const {
     const QPen currentPen(colours.color(QPalette::WindowText), 2);
     if (index + 1 < m_count) {
         const QRect box = rectOf(m_layout.overlap(index), offset).adjusted(3, 3, -3, -3);
-        painter.fillRect(box, colours.color(QPalette::Mid));
-        painter.setPen(colours.color(QPalette::Dark));
+        // The transition's box stands out from the area as the cells do, on a light desktop
+        // and on the dark skin alike.
+        painter.fillRect(box, colours.color(QPalette::Button));
+        painter.setPen(colours.color(QPalette::Disabled, QPalette::ButtonText));
         painter.drawLine(box.bottomLeft(), box.topRight());
         if (m_current.index == index && m_current.overlap) {
             painter.setPen(currentPen);

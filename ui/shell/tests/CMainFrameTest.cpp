@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/CommandTable.h"
 #include "ui/framework/MessageWord.h"
+#include "ui/framework/SkinStyle.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/FileCommands.h"
@@ -244,6 +246,27 @@ TEST(CMainFrame, KeyAndMarkerCommandsWorkWhereTheyCanEachOneStep) {
     EXPECT_FALSE(frame.action(cmd::kResetKeysFirst)->isEnabled());
     EXPECT_FALSE(frame.action(cmd::kLoadImage)->isEnabled());
     editor.app.setAppState(AppState::Idle);
+}
+
+TEST(CMainFrame, TheWindowsAreDarkUnlessTheDesktopsColoursAreAskedFor) {
+    TestEditor editor;
+    const QColor desktop = QApplication::palette().color(QPalette::Window);
+    applySkin(*qApp);
+    CMainFrame frame(editor.doc);
+    frame.refreshCommands();
+    // Dark, with text that reads on it, and no check on the menu item.
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
+    EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 180);
+    EXPECT_FALSE(frame.action(cmd::kDesktopColours)->isChecked());
+    frame.action(cmd::kDesktopColours)->trigger();
+    EXPECT_TRUE(frame.action(cmd::kDesktopColours)->isChecked());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), desktop);
+    // Kept with the preferences.
+    EXPECT_TRUE(editor.app.settings().desktopColours);
+    frame.action(cmd::kDesktopColours)->trigger();
+    EXPECT_FALSE(editor.app.settings().desktopColours);
+    // The other tests draw in the desktop's colours.
+    useDesktopColours(true);
 }
 
 TEST(CMainFrame, DialogModeEditsTheProjectItWasHandedAndAppliesIt) {
