@@ -139,8 +139,8 @@ bool CPanZoomApp::initInstance(const CommandLine& commandLine, bool openFile) {
     if (!m_deferExporters) {
         loadExporters();
     }
-    if (auto version = m_registry.readString(AppRegistry::Root::Machine, {}, "Version")) {
-        status(*version);
+    if (m_registry.readString(AppRegistry::Root::Machine, {}, "Version")) {
+        status(version());
     }
 
     const bool opened = commandLine.fileName.empty() || !openFile
@@ -192,6 +192,13 @@ void CPanZoomApp::loadExporters() {
     for (const auto& name : m_loadedModules) {
         status(name);
     }
+}
+
+std::string CPanZoomApp::version() const {
+    constexpr std::size_t kLongest = 40;
+    const std::string stored =
+        m_registry.readString(AppRegistry::Root::Machine, {}, "Version").value_or("2.00.01.05");
+    return stored.substr(0, kLongest);
 }
 
 bool CPanZoomApp::close() {

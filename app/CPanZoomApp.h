@@ -150,6 +150,9 @@ public:
     // the next save. False when the answer was no.
     bool restoreDefaultSettings(const Question& ask);
 
+    // The installed version (the installation's "Version"), "2.00.01.05" without one.
+    std::string version() const;
+
     // What start-up leaves for the editor.
     const std::vector<std::string>& loadedModules();
     bool launchWizardAtStartup() const { return m_launchWizard; }

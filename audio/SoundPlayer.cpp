@@ -121,10 +121,10 @@ void SoundPlayer::run(double position, bool applyFades, Mode mode) {
         }
         // A short block is the end of the sound: played whole, its rest silence (which the
         // stream has written already).
-        if (first) {
-            m_clock.start(m_player->position());
-            first = false;
+        if (first && !startClock()) {
+            break;
         }
+        first = false;
         if (mode == Mode::Play) {
             // Written a piece at a time, with the clock set from the card after each: between
             // two settings the clock runs on the system timer, and a card whose rate differs a
@@ -169,15 +169,26 @@ bool SoundPlayer::writeFollowingTheCard(const std::uint8_t* data, std::size_t by
     return true;
 }
 
+bool SoundPlayer::startClock() {
+    // Under the lock that stop() takes: a stop that came while the first block was read has
+    // stopped the clock already, and it must not run again behind the stop's back.
+    std::lock_guard lock(m_stateMutex);
+    if (m_stop) {
+        return false;
+    }
+    m_clock.start(m_player->position());
+    return true;
+}
+
 void SoundPlayer::stop() {
     {
         std::lock_guard lock(m_stateMutex);
         m_stop = true;
+        m_clock.stop();
     }
     if (m_player) {
         m_player->stop();
     }
-    m_clock.stop();
     if (m_thread.joinable()) {
         m_thread.join();
     }

@@ -62,6 +62,8 @@ private:
     enum class Mode { Play, Scrub };
     bool startThread(double position, bool applyFades, Mode mode);
     void run(double position, bool applyFades, Mode mode);
+    // At the first block: false when a stop came first.
+    bool startClock();
     bool writeFollowingTheCard(const std::uint8_t* data, std::size_t bytes);
     bool stopRequested() const;
     // A posted scrub position, or a negative one when none.

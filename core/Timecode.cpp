@@ -1,6 +1,8 @@
 #include "core/Timecode.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <numeric>
 
@@ -28,6 +30,70 @@ std::string text(std::uint64_t h, std::uint64_t m, std::uint64_t s, std::uint64_
                  bool semicolon) {
     return formatText(semicolon ? "%02i:%02i:%02i;%02i" : "%02i:%02i:%02i:%02i",
                       {textArg(h), textArg(m), textArg(s), textArg(f)});
+}
+
+// Six digits keep every field's arithmetic far from overflowing (a million hours is 1e17 ticks).
+constexpr std::size_t kMostDigits = 6;
+
+std::string_view trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Digits only (none at all is allowed), at most six of them after leading zeros.
+bool digits(std::string_view text) {
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    const std::size_t first = text.find_first_not_of('0');
+    return first == std::string_view::npos || text.size() - first <= kMostDigits;
+}
+
+// "8", "8.5", ".5" or "8.": seconds, with as many decimals as typed.
+std::optional<TickTime> plainSeconds(std::string_view text) {
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if ((whole.empty() && fraction.empty()) || !digits(whole) ||
+        fraction.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    double seconds = 0.0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return static_cast<TickTime>(std::llround(seconds * static_cast<double>(kTicksPerSecond)));
+}
+
+// Two to four fields of digits; a ';' only before the frames, as the display writes it.
+bool timecodeShape(std::string_view text) {
+    const std::size_t semicolon = text.find(';');
+    if (semicolon != std::string_view::npos &&
+        text.find_first_of(":;", semicolon + 1) != std::string_view::npos) {
+        return false;
+    }
+    int fields = 0;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t end = text.find_first_of(":;", from);
+        const std::string_view field = trimmed(text.substr(from, end - from));
+        if (field.empty() || !digits(field) || ++fields > 4) {
+            return false;
+        }
+        if (end == std::string_view::npos) {
+            return fields >= 2;
+        }
+        from = end + 1;
+    }
 }
 
 }  // namespace
@@ -156,6 +222,17 @@ TickTime parseTimecode(std::string_view input, TickTime frameDuration, int type)
             break;
     }
     return frame * duration;
+}
+
+std::optional<TickTime> parseTypedTime(std::string_view input, TickTime frameDuration, int type) {
+    const std::string_view text = trimmed(input);
+    if (text.find_first_of(":;") == std::string_view::npos) {
+        return plainSeconds(text);
+    }
+    if (!timecodeShape(text)) {
+        return std::nullopt;
+    }
+    return parseTimecode(text, frameDuration, type);
 }
 
 }  // namespace pm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,10 @@ std::string formatTimecode(TickTime ticks, TickTime frameDuration, int type);
 // Reads up to four numbers from the right (frames, seconds, minutes, hours); a ';' marks
 // drop-frame style text.
 TickTime parseTimecode(std::string_view text, TickTime frameDuration, int type);
+// A time as a user types it, as the command line reads one: a plain number is seconds ("8",
+// "8.5"); text with ':' or ';' is a time code, read as formatTimecode shows it. None for text
+// that is neither: empty, letters, a sign, an empty field, more than four fields, a ';' before
+// a ':', or a field of more than six digits (no one means a time that far off).
+std::optional<TickTime> parseTypedTime(std::string_view text, TickTime frameDuration, int type);
 
 }  // namespace pm

@@ -45,6 +45,20 @@ void StillFrame::painted() {
     }
 }
 
+void StillFrame::release() {
+    painted();
+}
+
+double StillFrame::frontTime() const {
+    std::lock_guard lock(m_mutex);
+    return m_frontTime;
+}
+
+RenderQuality StillFrame::frontQuality() const {
+    std::lock_guard lock(m_mutex);
+    return m_frontQuality;
+}
+
 bool StillFrame::sized(ImageBuffer& buffer, int width, int height) {
     if (buffer.pixels != nullptr && static_cast<int>(buffer.width) == width &&
         static_cast<int>(buffer.height) == height) {

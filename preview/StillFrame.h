@@ -29,11 +29,30 @@ public:
     bool request(double time, int width, int height);
     // After painting: the worker is ready again.
     void painted();
-    // The frame on screen, with its time and quality; call from the painting thread. The buffer
-    // stays valid until the next painted().
-    const ImageBuffer& front() const { return m_front; }
-    double frontTime() const { return m_frontTime; }
-    RenderQuality frontQuality() const { return m_frontQuality; }
+    // Ready again without a paint: playback has stopped, and the frame that waited was never
+    // painted because playback's own frames were shown instead.
+    void release();
+
+    // The frame on screen, with its time and quality, held still: the worker cannot swap the
+    // buffers while a Front lives. Keep it for one paint; it must be gone before painted(),
+    // release() or the time and quality below are called, which take the same lock.
+    class Front {
+    public:
+        const ImageBuffer& frame() const { return m_still->m_front; }
+        double time() const { return m_still->m_frontTime; }
+        RenderQuality quality() const { return m_still->m_frontQuality; }
+        // Whether a frame has been rendered at all.
+        bool shown() const { return frame().pixels != nullptr && time() >= 0.0; }
+
+    private:
+        friend class StillFrame;
+        explicit Front(const StillFrame& still) : m_lock(still.m_mutex), m_still(&still) {}
+        std::unique_lock<std::mutex> m_lock;
+        const StillFrame* m_still;
+    };
+    Front front() const { return Front(*this); }
+    double frontTime() const;
+    RenderQuality frontQuality() const;
 
 private:
     enum class State { Ready, Rendering, Rendered };

@@ -105,7 +105,7 @@ TEST_F(AppTest, FirstRunStartsOnDefaultsAndSetsTheMacros) {
 
 TEST_F(AppTest, StoredSettingsAndInstallationFormatAreRead) {
     ScratchHome::setInt(m_scratch.machineRegistry(), "", "VideoFormat", 2);
-    ScratchHome::setString(m_scratch.machineRegistry(), "", "Version", "2.00.01.05");
+    ScratchHome::setString(m_scratch.machineRegistry(), "", "Version", "2.01.00.07");
     ScratchHome::setString(m_scratch.userRegistry(), "", "TempDir",
                            (m_scratch.root() / "t/").string());
     ScratchHome::setString(m_scratch.userRegistry(), "", "UserDir", "/my/docs");
@@ -116,6 +116,8 @@ TEST_F(AppTest, StoredSettingsAndInstallationFormatAreRead) {
         std::vector<std::string> status;
         app->setStatusSink([&](const std::string& text) { status.push_back(text); });
         ASSERT_TRUE(app->initInstance(CommandLine{}));
+        // The installed version, for the About box; the factory's without one.
+        EXPECT_EQ(app->version(), "2.01.00.07");
         EXPECT_EQ(app->displayFrameDuration(), 1'080'000);
         EXPECT_EQ(app->timecodeType(), 1);
         EXPECT_EQ(app->formatTime(25 * 1'080'000), "00:00:01:00");
@@ -124,7 +126,7 @@ TEST_F(AppTest, StoredSettingsAndInstallationFormatAreRead) {
         EXPECT_EQ(app->macros().expand("{USR}"), "/my/docs");
         EXPECT_EQ(app->context().project().sceneCount(), 0);
         EXPECT_FALSE(app->launchWizardAtStartup());
-        EXPECT_EQ(status.back(), "2.00.01.05");
+        EXPECT_EQ(status.back(), "2.01.00.07");
     }
     // A stored frame rate wins over the installation's format.
     ScratchHome::setDouble(m_scratch.userRegistry(), "Settings", "FrameRate", 29.97);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "audio/AudioClock.h"
@@ -94,6 +95,45 @@ TEST_F(SoundPlayerTest, WithoutSoundOrCardTheClockRunsOnTheTimer) {
     SoundPlayer none(silent);
     EXPECT_FALSE(none.startPlayback(0.0, true));
     EXPECT_FALSE(none.clockRunning());
+}
+
+TEST_F(SoundPlayerTest, AStopWhileTheFirstBlockIsReadLeavesNothingRunning) {
+    // A compressed sound: decoding its first block takes long enough for stops to fall into it.
+    const std::string mp3 = m_folder.file("tone.mp3");
+    ASSERT_TRUE(
+        test::runFfmpeg("-i " + m_folder.file("tone.wav") + " -c:a libmp3lame -b:a 128k " + mp3));
+    SoundTrack track;
+    ASSERT_TRUE(track.open(mp3).ok());
+    SoundPlayer player(track);
+    // How long the player takes here to have its first block and start the clock.
+    ASSERT_TRUE(player.startPlayback(0.5, true)) << player.problem();
+    const auto started = Clock::now();
+    while (!player.clockRunning() && Clock::now() - started < 5s) {
+        std::this_thread::yield();
+    }
+    const auto firstBlock = Clock::now() - started;
+    player.stop();
+    // Stops spread from before the player thread begins to past its first block: wherever a stop
+    // falls, neither the clock nor the thread runs on after it.
+    constexpr int kStops = 60;
+    for (int i = 0; i <= kStops; ++i) {
+        ASSERT_TRUE(player.startPlayback(0.5, true)) << player.problem();
+        std::this_thread::sleep_for(firstBlock * 3 * i / (2 * kStops));
+        player.stop();
+        EXPECT_FALSE(player.clockRunning()) << i;
+        EXPECT_EQ(player.clockSeconds(), 0.0) << i;
+        EXPECT_FALSE(player.busy()) << i;
+    }
+    // A snippet stopped as it starts, alike.
+    const auto t0 = Clock::now();
+    for (int i = 0; i <= kStops / 3; ++i) {
+        player.startScrub(1.0, true, t0 + i * 40ms);
+        player.startScrub(1.1, true, t0 + i * 40ms + 20ms);
+        std::this_thread::sleep_for(firstBlock * 9 * i / (2 * kStops));
+        player.stop();
+        EXPECT_FALSE(player.clockRunning()) << i;
+        EXPECT_FALSE(player.busy()) << i;
+    }
 }
 
 TEST_F(SoundPlayerTest, ADragPlaysSnippetsThatEndByThemselves) {

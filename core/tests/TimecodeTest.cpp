@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/Timecode.h"
 #include "core/VideoFormat.h"
 
@@ -88,6 +90,52 @@ TEST(Timecode, ParsesLooseText) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseTimecode(c.text, c.duration, c.type), c.frame * c.duration) << c.text;
+    }
+}
+
+TEST(Timecode, ReadsTypedTimesAsSecondsOrTimeCodes) {
+    constexpr TickTime kSecond = kTicksPerSecond;
+    const struct {
+        const char* text;
+        TickTime duration;
+        int type;
+        std::optional<TickTime> ticks;  // none: no time
+    } cases[] = {
+        {"8", 270000, 0, 8 * kSecond},  // a plain number is seconds, in every display
+        {"8", 1080000, 0, 8 * kSecond},
+        {"8.5", 270000, 0, 8 * kSecond + kSecond / 2},
+        {".5", 270000, 0, kSecond / 2},
+        {"8.", 270000, 0, 8 * kSecond},
+        {"0.001", 270000, 0, 27000},  // finer than the display: as typed
+        {" 12\t", 270000, 0, 12 * kSecond},
+        {"00:00:08:50", 270000, 0, 8 * kSecond + kSecond / 2},  // read as the display shows it
+        {"00:00:08:12", 1080000, 0, 8 * kSecond + 12 * 1080000},
+        {"8:50", 270000, 0, 8 * kSecond + kSecond / 2},
+        {"1:00;02", 900901, 0, 1800 * 900901},
+        {" 2: 3", 1080000, 0, 53 * 1080000},
+        {"999999:00:00:00", 1080000, 0, 999999LL * 3600 * kSecond},  // a million hours less one
+        {"", 270000, 0, std::nullopt},
+        {"  ", 270000, 0, std::nullopt},
+        {"abc", 270000, 0, std::nullopt},
+        {"8s", 270000, 0, std::nullopt},
+        {"-5", 270000, 0, std::nullopt},
+        {"+5", 270000, 0, std::nullopt},
+        {"1e3", 270000, 0, std::nullopt},
+        {".", 270000, 0, std::nullopt},
+        {"8.5.1", 270000, 0, std::nullopt},
+        {"8,5", 270000, 0, std::nullopt},
+        {"00:ab:08:50", 270000, 0, std::nullopt},
+        {"00::08", 270000, 0, std::nullopt},
+        {"8:", 270000, 0, std::nullopt},
+        {"1:2:3:4:5", 270000, 0, std::nullopt},
+        {"00;00:08", 900901, 0, std::nullopt},    // ';' only before the frames
+        {"1000000:00", 270000, 0, std::nullopt},  // seven digits: no time anyone means
+        {"1000000", 270000, 0, std::nullopt},
+        {"0000012", 270000, 0, 12 * kSecond},  // leading zeros are no digits too many
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseTypedTime(c.text, c.duration, c.type), c.ticks)
+            << '"' << c.text << "\" at " << c.duration;
     }
 }
 

@@ -368,10 +368,11 @@ bool CMainFrame::runOwnCommand(int id) {
         case kRedo:
             return m_document.redo();
         case kAbout:
-            QMessageBox::about(this, tr("About Pictomove"),
-                               tr("<p><b>Pictomove</b> 2.00.01.05</p><p>Moves a camera over still "
-                                  "pictures to make videos.</p><p>This program uses the FreeImage "
-                                  "library.</p>"));
+            QMessageBox::about(
+                this, tr("About Pictomove"),
+                tr("<p><b>Pictomove</b> %1</p><p>Moves a camera over still pictures to make "
+                   "videos.</p><p>This program uses the FreeImage library.</p>")
+                    .arg(QString::fromStdString(m_document.app().version()).toHtmlEscaped()));
             return true;
         default:
             break;

@@ -2,7 +2,6 @@
 // scene's workspace.
 #include <QCursor>
 #include <QEvent>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -121,12 +120,23 @@ bool CMainFrame::moveCursorTo(const QString& text) {
 }
 
 void CMainFrame::askForCursorTime() {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(this, tr("Go to Time"), tr("Time:"), QLineEdit::Normal,
-                              m_statusPanes[kTimePane]->text(), &ok);
-    if (ok) {
-        moveCursorTo(text);
+    CPanZoomApp& app = m_document.app();
+    Project& project = app.context().project();
+    const bool sceneEditing = project.currentSceneId() >= 0;
+    const TickTime length =
+        sceneEditing ? project.lengthOf(project.current().id()) : project.projectLength();
+    // The times the display shows for the edited object: from its start, or from the project's.
+    const TickTime origin = sceneEditing && !(app.editMode() == EditMode::Scene && app.sceneTime())
+                                ? project.startOf(project.current().id())
+                                : 0;
+    const auto at = static_cast<TickTime>(static_cast<double>(project.current().cursor()) *
+                                          static_cast<double>(length));
+    // A text that is no time, or a time outside the object, is said so in the dialog.
+    if (const auto typed =
+            askTime(this, app, tr("Go to Time"), origin + at, origin, origin + length);
+        typed && length > 0) {
+        project.current().setCursor(
+            static_cast<float>(static_cast<double>(*typed - origin) / static_cast<double>(length)));
     }
 }
 

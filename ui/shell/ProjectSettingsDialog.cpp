@@ -27,6 +27,20 @@ namespace pm::ui {
 
 namespace {
 
+// Whether every enabled field holds a time it can take; the first that does not is said so
+// (with its range) and gets the focus.
+bool timesTaken(QWidget* parent, std::initializer_list<TimeEdit*> fields) {
+    for (TimeEdit* field : fields) {
+        if (field != nullptr && field->isEnabled() && !field->acceptedTime()) {
+            QMessageBox::warning(parent, QObject::tr("Pictomove - Warning"), field->rangeMessage());
+            field->setFocus();
+            field->selectAll();
+            return false;
+        }
+    }
+    return true;
+}
+
 constexpr int kLengthQuestion = 511;
 constexpr char kTabCache[] = "GUI\\TabCache";
 constexpr char kTabName[] = "ProjectSettings";
@@ -79,6 +93,10 @@ ProjectSettingsDialog::ProjectSettingsDialog(CPanZoomDoc& document, QWidget* par
     });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        // A length that is no time, or out of its range, is said so and left to correct.
+        if (!timesTaken(this, {m_projectLength, m_sceneLength})) {
+            return;
+        }
         applyChanges();
         accept();
     });
@@ -239,7 +257,11 @@ void ProjectSettingsDialog::editSoundTimes() {
     TimeEdit* fadeIn = field(tr("Fade in:"), m_values.soundFadeIn);
     TimeEdit* fadeOut = field(tr("Fade out:"), m_values.soundFadeOut);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (timesTaken(&dialog, {in, out, fadeIn, fadeOut})) {
+            dialog.accept();
+        }
+    });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
     if (dialog.exec() == QDialog::Accepted) {

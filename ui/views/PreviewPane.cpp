@@ -26,6 +26,8 @@ using preview::StillFrame;
 namespace {
 
 constexpr int kRetryMs = 100;
+const QColor kGuideLine{255, 255, 255};
+const QColor kGuideOutline{0, 0, 0};
 constexpr int kDisplayOverscan = cmd::kPreviewOptionFirst;
 constexpr int kMaskOverscan = cmd::kPreviewOptionFirst + 1;
 constexpr int kCropOverscan = cmd::kPreviewOptionFirst + 2;
@@ -47,7 +49,12 @@ PreviewPane::PreviewPane(const QString& caption, ViewContext& context, QWidget* 
       m_renderer(std::make_unique<ProjectRenderer>(m_project)),
       m_playback(std::make_unique<PreviewPlayback>(playbackHost(context))) {
     connect(m_playback.get(), &PreviewPlayback::frameShown, this, [this] { update(); });
-    connect(m_playback.get(), &PreviewPlayback::stopped, this, &PreviewPane::refresh);
+    connect(m_playback.get(), &PreviewPlayback::stopped, this, [this] {
+        // A still frame that finished while playback painted its own frames was never painted:
+        // without this the pane would wait for that paint and follow the cursor no more.
+        m_still->release();
+        refresh();
+    });
     setBackgroundRole(QPalette::Dark);
     QPointer<PreviewPane> self(this);
     m_still = std::make_unique<StillFrame>(
@@ -71,10 +78,12 @@ PreviewPane::PreviewPane(const QString& caption, ViewContext& context, QWidget* 
     m_retry.setInterval(kRetryMs);
     connect(&m_retry, &QTimer::timeout, this, &PreviewPane::retry);
     const auto again = [this] { refresh(); };
+    // The display aspect may have changed: the area, and with it the crop mode's zoom.
+    const auto layOutAgain = [this] { layOut(); };
     // A scene made current is previewed alone: its own times and length.
     const auto sceneAgain = [this] {
         m_sceneId = m_project.project().currentSceneId();
-        refresh();
+        layOut();
     };
     m_sceneId = m_project.project().currentSceneId();
     ChangeHubAdaptor& changes = context.changes;
@@ -84,8 +93,8 @@ PreviewPane::PreviewPane(const QString& caption, ViewContext& context, QWidget* 
             PreviewPlayback::frameSecondsFor(this->context().displayFrameDuration()));
     });
     connect(&changes, &ChangeHubAdaptor::projectReplaced, this, sceneAgain);
-    connect(&changes, &ChangeHubAdaptor::projectChanged, this, again);
-    connect(&changes, &ChangeHubAdaptor::sceneChanged, this, again);
+    connect(&changes, &ChangeHubAdaptor::projectChanged, this, layOutAgain);
+    connect(&changes, &ChangeHubAdaptor::sceneChanged, this, layOutAgain);
     connect(&changes, &ChangeHubAdaptor::currentSceneChanged, this, sceneAgain);
     connect(&changes, &ChangeHubAdaptor::keysChanged, this, again);
     connect(&changes, &ChangeHubAdaptor::cursorMoved, this, [this](float cursor) {
@@ -213,6 +222,11 @@ void PreviewPane::toggleOverscan(Overscan mode) {
 
 void PreviewPane::applyOverscan(Overscan mode) {
     m_overscan = mode;
+    layOut();
+    update();
+}
+
+void PreviewPane::layOut() {
     const VideoArea a = area();
     const bool crop = m_overscan == Overscan::Crop;
     const double kx = crop ? VideoArea::overscanZoom(a.width) : 0.0;
@@ -221,7 +235,6 @@ void PreviewPane::applyOverscan(Overscan mode) {
     m_cropY = ky;
     m_playback->setOverscan(kx, ky);
     refresh();
-    update();
 }
 
 void PreviewPane::showAlpha(bool on) {
@@ -262,8 +275,23 @@ void PreviewPane::applySettings(const PreviewSettings& s) {
 }
 
 void PreviewPane::paintGuides(QPainter& painter) const {
+    if (m_overscan != Overscan::Rectangle && !m_titleSafe) {
+        return;
+    }
+    // A light line in a dark outline shows on a light picture and on a dark one alike (a plain
+    // red line vanishes on a red photograph). The light line keeps the guides' one-pixel place.
+    painter.save();
+    QPen outline(kGuideOutline, 3);
+    outline.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(outline);
+    drawGuides(painter);
+    painter.setPen(QPen(kGuideLine, 1));
+    drawGuides(painter);
+    painter.restore();
+}
+
+void PreviewPane::drawGuides(QPainter& painter) const {
     const VideoArea a = area();
-    painter.setPen(QPen(Qt::red, 1));
     if (m_overscan == Overscan::Rectangle) {
         const VideoArea in = a.overscanInset();
         painter.drawRect(in.x, in.y, in.width - 1, in.height - 1);
@@ -399,7 +427,24 @@ void PreviewPane::retry() {
 
 void PreviewPane::resizeEvent(QResizeEvent* event) {
     PaneView::resizeEvent(event);
-    refresh();
+    layOut();
+}
+
+void PreviewPane::paintStill(QPainter& painter, const VideoArea& at) const {
+    // Held for the paint: the worker swaps the buffers only once the paint is done with them.
+    const StillFrame::Front front = m_still->front();
+    if (front.shown()) {
+        // The rows as they are: rendered at this size, wrapped without a copy.
+        const ImageBuffer& frame = front.frame();
+        QImage image(frame.pixels, static_cast<int>(frame.width), static_cast<int>(frame.height),
+                     frame.pitch, QImage::Format_RGB32);
+        image.setDevicePixelRatio(devicePixelRatioF());
+        painter.drawImage(QPoint(at.x, at.y), image);
+    }
+    paintGuides(painter);
+    if (front.shown()) {
+        paintQuality(painter, front.quality());
+    }
 }
 
 void PreviewPane::paintEvent(QPaintEvent* /*event*/) {
@@ -419,18 +464,7 @@ void PreviewPane::paintEvent(QPaintEvent* /*event*/) {
         paintQuality(painter, static_cast<RenderQuality>(played->quality));
         return;
     }
-    const ImageBuffer& frame = m_still->front();
-    if (frame.pixels != nullptr && m_still->frontTime() >= 0.0) {
-        // The rows as they are: rendered at this size, wrapped without a copy.
-        QImage image(frame.pixels, static_cast<int>(frame.width), static_cast<int>(frame.height),
-                     frame.pitch, QImage::Format_RGB32);
-        image.setDevicePixelRatio(devicePixelRatioF());
-        painter.drawImage(QPoint(a.x, a.y), image);
-    }
-    paintGuides(painter);
-    if (frame.pixels != nullptr && m_still->frontTime() >= 0.0) {
-        paintQuality(painter, m_still->frontQuality());
-    }
+    paintStill(painter, a);
     m_still->painted();
     // A request the worker could not take goes now, not at the next retry.
     if (m_pending) {

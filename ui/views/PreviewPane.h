@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointF>
 #include <QRect>
 #include <QTimer>
 #include <atomic>
@@ -48,6 +49,9 @@ public:
     enum class Overscan { Off = 0, Rectangle = 1, Crop = 2, Mask = 3 };
     Overscan overscan() const { return m_overscan; }
     bool titleSafeShown() const { return m_titleSafe; }
+    // The renderer's zoom (x, y) that hides the overscan in crop mode, for the area as it is
+    // laid out now; 0 in the other modes.
+    QPointF cropZoom() const { return {m_cropX, m_cropY}; }
     // Transparency over a checkerboard ("Show Preview with Alpha").
     bool alphaShown() const { return m_alphaShown; }
     // The quality indicator, a dot in the frame's top right corner: green when the frame was
@@ -77,11 +81,16 @@ protected:
 
 private:
     void refresh();
+    // After a change of the pane's size or of the project's display aspect: the crop mode's zoom
+    // for the new area, and the frame again.
+    void layOut();
     // Switches `mode` on, or off when it is on already.
     void toggleOverscan(Overscan mode);
     void applyOverscan(Overscan mode);
     void showAlpha(bool on);
+    void paintStill(QPainter& painter, const VideoArea& at) const;
     void paintGuides(QPainter& painter) const;
+    void drawGuides(QPainter& painter) const;
     void paintQuality(QPainter& painter, RenderQuality quality) const;
     // Where a navigation command moves the cursor.
     double navigate(int id) const;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <string>
 
 #include "app/AppStates.h"
 #include "audio/SoundPlayer.h"
@@ -12,31 +10,13 @@
 #include "core/TickTime.h"
 #include "preview/PlaybackPipeline.h"
 #include "preview/PreviewRender.h"
+#include "preview/ProcessorSpeed.h"
 #include "render/ProjectRenderer.h"
 
 namespace pm::ui {
 
 using preview::PlaybackPipeline;
 using preview::PreviewFrame;
-
-namespace {
-
-// The processor's clock rate, for the timer's interval; a modern one when it cannot be read.
-double processorMegahertz() {
-    std::ifstream info("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(info, line)) {
-        if (line.rfind("cpu MHz", 0) == 0) {
-            const auto colon = line.find(':');
-            if (colon != std::string::npos) {
-                return std::stod(line.substr(colon + 1));
-            }
-        }
-    }
-    return 2000.0;
-}
-
-}  // namespace
 
 PreviewPlayback::PreviewPlayback(Host host, QObject* parent)
     : QObject(parent),
@@ -46,7 +26,6 @@ PreviewPlayback::PreviewPlayback(Host host, QObject* parent)
         m_sound = std::make_unique<SoundPlayer>(*m_host.sound);
     }
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(PlaybackPipeline::timerIntervalMs(processorMegahertz()));
     connect(&m_timer, &QTimer::timeout, this, &PreviewPlayback::tick);
 }
 
@@ -114,6 +93,8 @@ bool PreviewPlayback::play(int width, int height) {
     m_framesShown = 0;
     m_framesDropped = 0;
     m_largestGap = 0.0;
+    // The processor is measured when playback first starts, not while the editor opens.
+    m_timer.setInterval(PlaybackPipeline::timerIntervalMs(preview::ProcessorSpeed::megahertz()));
     m_timer.start();
     return true;
 }

@@ -173,18 +173,31 @@ TEST(PreviewPane, OverscanAndTitleSafeGuides) {
     const VideoArea safe = a.titleSafe(80.0, false);
     const auto at = [&](int x, int y) { return pane.grab().toImage().pixelColor(x, y); };
 
+    // The guides' own pixels are light, their outline either side dark.
+    const auto light = [](const QColor& c) { return qGray(c.rgb()) > 200; };
+    const auto dark = [](const QColor& c) { return qGray(c.rgb()) < 50; };
+
     ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst));  // Display Overscan
     EXPECT_EQ(pane.commandState(ui::cmd::kPreviewOptionFirst)->checked, true);
-    EXPECT_EQ(at(in.x, in.y + in.height / 2), QColor(Qt::red));
-    EXPECT_EQ(at(in.x + 3, in.y + in.height / 2), blue);
+    const int middle = in.y + in.height / 2;
+    EXPECT_TRUE(light(at(in.x, middle)));
+    EXPECT_TRUE(dark(at(in.x - 1, middle)));
+    EXPECT_TRUE(dark(at(in.x + 1, middle)));
+    EXPECT_EQ(at(in.x + 3, middle), blue);
+    const int right = in.x + in.width - 1;  // the rectangle's last column, as before
+    EXPECT_TRUE(light(at(right, middle)));
+    EXPECT_TRUE(dark(at(right + 1, middle)));
     // At 80 % the title-safe corners stand on the overscan border: one at a time.
     ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst));
-    EXPECT_EQ(at(in.x, in.y + in.height / 2), blue);
+    EXPECT_EQ(at(in.x, middle), blue);
 
     ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst + 3));  // Title Safe
-    EXPECT_EQ(at(safe.x, safe.y), QColor(Qt::red));
-    EXPECT_EQ(at(safe.x + a.width / 20, safe.y), QColor(Qt::red));  // along the corner's stroke
-    EXPECT_EQ(at(safe.x + safe.width / 2, safe.y), blue);           // only the corners
+    EXPECT_TRUE(light(at(safe.x, safe.y)));
+    EXPECT_TRUE(light(at(safe.x + a.width / 20, safe.y)));  // along the corner's stroke
+    EXPECT_TRUE(dark(at(safe.x + a.width / 20, safe.y - 1)));
+    EXPECT_TRUE(light(at(safe.x + a.width / 10, safe.y)));  // a tenth of the width long
+    EXPECT_EQ(at(safe.x + a.width / 10 + 3, safe.y), blue);
+    EXPECT_EQ(at(safe.x + safe.width / 2, safe.y), blue);  // only the corners
 
     // Mask: the frame drawn smaller inside a plain field.
     ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst + 1));
@@ -195,6 +208,85 @@ TEST(PreviewPane, OverscanAndTitleSafeGuides) {
     // The same command again switches the mode off.
     ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst + 1));
     EXPECT_EQ(pane.overscan(), PreviewPane::Overscan::Off);
+}
+
+TEST(PreviewPane, TheGuidesShowOnAnyPicture) {
+    const QColor pictures[] = {{220, 20, 20}, {255, 255, 255}, {0, 0, 0}, {128, 128, 128}};
+    for (const QColor& picture : pictures) {
+        ProjectDocument document;
+        ProjectContext& context = document.context();
+        while (context.project().sceneCount() > 0) {
+            ASSERT_TRUE(context.project().deleteScene(0, true));
+        }
+        context.project().setBackgroundColour(
+            {static_cast<std::uint8_t>(picture.red()), static_cast<std::uint8_t>(picture.green()),
+             static_cast<std::uint8_t>(picture.blue()), 255},
+            context.project().backgroundColourKind());
+        Views views(document);
+        PreviewPane pane("Preview", views.context);
+        pane.resize(400, 300);
+        pane.show();
+        const VideoArea a = pane.area();
+        const auto at = [&](int x, int y) { return pane.grab().toImage().pixelColor(x, y); };
+        ASSERT_TRUE(waitFor([&] { return at(a.x + a.width / 2, a.y + a.height / 2) == picture; }))
+            << picture.name().toStdString();
+        ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst));      // Display Overscan
+        ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst + 3));  // Title Safe
+        // A guide shows where its line or its outline stands out from the picture.
+        const auto shows = [&](int x, int y, int acrossX, int acrossY) {
+            const int picturesGrey = qGray(picture.rgb());
+            return std::max(std::abs(qGray(at(x, y).rgb()) - picturesGrey),
+                            std::abs(qGray(at(x + acrossX, y + acrossY).rgb()) - picturesGrey)) >=
+                   100;
+        };
+        const VideoArea in = a.overscanInset();
+        const VideoArea safe = a.titleSafe(80.0, false);
+        EXPECT_TRUE(shows(in.x, in.y + in.height / 2, 1, 0)) << picture.name().toStdString();
+        EXPECT_TRUE(shows(in.x + in.width / 2, in.y + in.height - 1, 0, 1))
+            << picture.name().toStdString();
+        EXPECT_TRUE(shows(safe.x + a.width / 20, safe.y, 0, -1)) << picture.name().toStdString();
+    }
+}
+
+TEST(PreviewPane, TheCropZoomFollowsTheLayout) {
+    ProjectDocument document;
+    Project& project = document.context().project();
+    Views views(document);
+    PreviewPane pane("Preview", views.context);
+    pane.resize(400, 300);
+    pane.show();
+    EXPECT_EQ(pane.cropZoom(), QPointF(0.0, 0.0));                   // no zoom but in crop mode
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst + 2));  // Crop Overscan
+    const auto zoomFits = [&] {
+        const VideoArea a = pane.area();
+        return pane.cropZoom() ==
+               QPointF(VideoArea::overscanZoom(a.width), VideoArea::overscanZoom(a.height));
+    };
+    EXPECT_TRUE(zoomFits());
+    const struct {
+        int width, height;
+        double aspect;
+    } layouts[] = {
+        {250, 300, 0.0},  // the pane narrower
+        {640, 170, 0.0},  // and then wider
+        {640, 170, 1.0},  // a square display aspect in the same pane
+        {333, 555, 2.35},
+    };
+    for (const auto& l : layouts) {
+        const QPointF before = pane.cropZoom();
+        pane.resize(l.width, l.height);
+        if (l.aspect > 0.0) {
+            project.setVAspRatio(l.aspect);
+        }
+        EXPECT_TRUE(waitFor([&] { return pane.size() == QSize(l.width, l.height) && zoomFits(); }))
+            << l.width << "x" << l.height << " at " << l.aspect;
+        EXPECT_NE(pane.cropZoom(), before) << l.width << "x" << l.height << " at " << l.aspect;
+    }
+    // Out of crop mode the renderer is not zoomed whatever the layout.
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kPreviewOptionFirst + 2));
+    pane.resize(500, 400);
+    EXPECT_TRUE(waitFor([&] { return pane.size() == QSize(500, 400); }));
+    EXPECT_EQ(pane.cropZoom(), QPointF(0.0, 0.0));
 }
 
 TEST(PreviewPane, ShowPreviewWithAlphaDrawsTheCheckerboardAndFlattensAgainWhenOff) {
@@ -382,6 +474,28 @@ TEST(PreviewPane, WithoutUpdateGuiTheViewsCatchUpWhenPlaybackEnds) {
     project.setCursor(0.4f);
     show.context.notify(kChangeAppState, 0);
     EXPECT_EQ(followed, (std::vector<float>{0.1f, 0.3f, 0.4f}));
+}
+
+TEST(PreviewPane, AfterPlaybackTheStillFrameFollowsTheCursor) {
+    Show show(20.0);
+    Project& project = show.context.project();
+    PreviewPane pane("Preview", show.views.context);
+    pane.resize(320, 240);
+    // A still frame that is done as playback starts and is never painted as a still frame: the
+    // pane, hidden, paints nothing until playback shows its own frames.
+    project.setCursor(0.25f);
+    ASSERT_TRUE(waitFor([&] { return pane.shownTime() == 0.25f; }));
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kPlay));
+    ASSERT_TRUE(waitFor([&] { return pane.playback().framesShown() > 0; }));
+    pane.show();
+    ASSERT_TRUE(waitFor([&] { return pane.playback().framesShown() > 3; }));
+    ASSERT_TRUE(pane.runCommand(ui::cmd::kStop));
+    ASSERT_FALSE(pane.playback().playing());
+
+    project.setCursor(0.75f);
+    EXPECT_TRUE(waitFor([&] { return pane.shownTime() == 0.75f; })) << pane.shownTime();
+    project.setCursor(0.5f);
+    EXPECT_TRUE(waitFor([&] { return pane.shownTime() == 0.5f; })) << pane.shownTime();
 }
 
 TEST(PreviewPlayback, PlaysToTheEndAndLeavesTheCursorThere) {
