@@ -19,9 +19,10 @@ QAction* makeCommandAction(const Command& command, QObject* parent) {
                                                                 : Qt::WidgetWithChildrenShortcut);
     a->setStatusTip(QString::fromStdString(command.prompt));
     const QString plain = QString::fromStdString(plainText(command));
-    a->setToolTip(keys.isEmpty() ? plain
+    const QString tip = QString::fromStdString(tipText(command));
+    a->setToolTip(keys.isEmpty() ? tip
                                  : QStringLiteral("%1 (%2)").arg(
-                                       plain, keys.front().toString(QKeySequence::NativeText)));
+                                       tip, keys.front().toString(QKeySequence::NativeText)));
     // Toolbar buttons without a picture show the short name, without the mnemonic or dots.
     a->setIconText(QString(plain).replace('&', "&&"));
     if (hasProgramIcon(command.icon)) {

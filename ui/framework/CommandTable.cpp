@@ -214,11 +214,18 @@ std::vector<Command> makeTable() {
         "&Title Safe",       "&Alpha",         "Disable Audio while &Scrubbing"};
     const char* overscanKeys[] = {"Shift+F10", "Shift+F11", "Shift+F12",
                                   "Shift+F9",  "Shift+F8",  "Shift+F7"};
+    const char* overscanPrompts[] = {"Displays a rectangle to show the overscan area.",
+                                     "Masks the overscan area.",
+                                     "Scales the preview to hide the overscan area.",
+                                     "View the title safe area.",
+                                     "Use alpha channel in Preview.",
+                                     "Disable audio while scrubbing."};
+    const char* overscanTips[] = {"Display Overscan",        "Mask Overscan",
+                                  "Crop Overscan",           "Title Safe Area",
+                                  "Show Preview with Alpha", "Disable Scrub Audio"};
     for (int i = 0; i < 6; ++i) {
-        t.push_back({kPreviewOptionFirst + i,
-                     overscan[i],
-                     {overscanKeys[i]},
-                     "Changes what the preview shows"});
+        t.push_back({kPreviewOptionFirst + i, overscan[i], {overscanKeys[i]}, overscanPrompts[i]});
+        t.back().tip = overscanTips[i];
     }
     t.insert(
         t.end(),
@@ -310,6 +317,10 @@ std::string plainText(const Command& command) {
         out.pop_back();
     }
     return out;
+}
+
+std::string tipText(const Command& command) {
+    return command.tip.empty() ? plainText(command) : command.tip;
 }
 
 const std::vector<Menu>& mainMenu() {

@@ -24,6 +24,8 @@ struct Command {
     CommandScope scope = CommandScope::Window;
     bool checkable = false;
     std::string icon;
+    // The tooltip's text when it is not the menu text's (plainText).
+    std::string tip;
 };
 
 // Every command the menus, keys and toolbars carry, in menu order. Commands whose work is not
@@ -33,6 +35,8 @@ const std::vector<Command>& commandTable();
 const Command* findCommand(int id);
 // The menu text without "&" and a trailing "...".
 std::string plainText(const Command& command);
+// What a tooltip calls the command: its own tip, or the plain menu text.
+std::string tipText(const Command& command);
 
 // The menus: each a title and the ids in it, 0 for a separator.
 struct Menu {

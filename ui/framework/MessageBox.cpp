@@ -1,8 +1,14 @@
 #include "ui/framework/MessageBox.h"
 
+#include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <map>
 
 #include "core/ErrorInfo.h"
@@ -12,68 +18,129 @@ namespace pm::ui {
 
 namespace {
 
-QMessageBox::StandardButton standardOf(int answer) {
+struct KindLook {
+    const char* caption;  // the caption's string id text after "Pictomove - "
+    QStyle::StandardPixmap icon;
+};
+
+KindLook lookOf(MessageWord::Kind kind) {
+    switch (kind) {
+        case MessageWord::Kind::Question:
+            return {"Question", QStyle::SP_MessageBoxQuestion};
+        case MessageWord::Kind::Warning:
+            return {"Warning", QStyle::SP_MessageBoxWarning};
+        case MessageWord::Kind::Error:
+            return {"Error", QStyle::SP_MessageBoxCritical};
+        default:
+            return {kind == MessageWord::Kind::Guide ? "Guide" : "Info",
+                    QStyle::SP_MessageBoxInformation};
+    }
+}
+
+QString buttonText(int answer) {
     switch (answer) {
         case MessageWord::kOk:
-            return QMessageBox::Ok;
+            return QObject::tr("OK");
         case MessageWord::kCancel:
-            return QMessageBox::Cancel;
+            return QObject::tr("Cancel");
         case MessageWord::kAbort:
-            return QMessageBox::Abort;
+            return QObject::tr("&Abort");
         case MessageWord::kRetry:
-            return QMessageBox::Retry;
+            return QObject::tr("&Retry");
         case MessageWord::kIgnore:
-            return QMessageBox::Ignore;
+            return QObject::tr("&Ignore");
         case MessageWord::kYes:
-            return QMessageBox::Yes;
+            return QObject::tr("&Yes");
         case MessageWord::kNo:
-            return QMessageBox::No;
+            return QObject::tr("&No");
         default:
-            return QMessageBox::Help;
+            return QObject::tr("&Help");
     }
 }
 
 }  // namespace
 
+MessageDialog::MessageDialog(QWidget* parent, MessageWord message, std::uint32_t flags,
+                             const QString& text, const QString& details)
+    : QDialog(parent) {
+    const KindLook look = lookOf(message.kind());
+    setWindowTitle(QStringLiteral("Pictomove - %1").arg(look.caption));
+    auto* column = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()->standardIcon(look.icon, nullptr, this).pixmap(side, side));
+    icon->setAlignment(Qt::AlignTop);
+    top->addWidget(icon);
+    auto* label = new QLabel(text, this);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // No wider than two thirds of the screen.
+    if (const QScreen* screen =
+            parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen()) {
+        label->setMaximumWidth(screen->availableGeometry().width() * 2 / 3);
+    }
+    top->addWidget(label, 1);
+    column->addLayout(top);
+    if (message.hasDetails() && !details.isEmpty()) {
+        m_detailText = new QPlainTextEdit(details, this);
+        m_detailText->setReadOnly(true);
+        m_detailText->hide();
+        column->addWidget(m_detailText);
+    }
+    auto* bottom = new QHBoxLayout;
+    if (!(flags & MessageWord::kAlwaysShow)) {
+        m_dontShow = new QCheckBox(tr("&Don't show this dialog again"), this);
+        bottom->addWidget(m_dontShow);
+    }
+    bottom->addStretch(1);
+    const std::vector<int> answers = message.buttons();
+    const int wanted = MessageWord::defaultButton(flags).value_or(answers.front());
+    for (const int answer : answers) {
+        auto* button = new QPushButton(buttonText(answer), this);
+        button->setAutoDefault(false);
+        button->setDefault(answer == wanted);
+        connect(button, &QPushButton::clicked, this, [this, answer] {
+            m_answer = answer;
+            accept();
+        });
+        bottom->addWidget(button);
+        m_answers.emplace(button, answer);
+        m_order.push_back(button);
+        if (answer == wanted) {
+            button->setFocus();
+        }
+    }
+    if (m_detailText != nullptr) {
+        m_details = new QPushButton(tr("&Details..."), this);
+        m_details->setAutoDefault(false);
+        m_details->setCheckable(true);
+        connect(m_details, &QPushButton::toggled, m_detailText, &QWidget::setVisible);
+        bottom->addWidget(m_details);
+        m_order.push_back(m_details);
+    }
+    column->addLayout(bottom);
+    // Closed without a button: the escape answer, Cancel or No where there is one.
+    m_answer = answers.back();
+}
+
+bool MessageDialog::dontShowAgain() const {
+    return m_dontShow != nullptr && m_dontShow->isChecked();
+}
+
+bool MessageDialog::detailsShown() const {
+    return m_detailText != nullptr && m_detailText->isVisible();
+}
+
 int showMessage(QWidget* parent, MessageMemory& memory, MessageWord message, std::uint32_t flags,
-                const QString& text) {
+                const QString& text, const QString& details) {
     if (const auto answer = memory.answerWithoutAsking(message, flags)) {
         return *answer;
     }
-    static const std::map<MessageWord::Kind, std::pair<const char*, QMessageBox::Icon>> kinds = {
-        {MessageWord::Kind::Question, {"Question", QMessageBox::Question}},
-        {MessageWord::Kind::Warning, {"Warning", QMessageBox::Warning}},
-        {MessageWord::Kind::Error, {"Error", QMessageBox::Critical}},
-        {MessageWord::Kind::Info, {"Info", QMessageBox::Information}},
-        {MessageWord::Kind::Guide, {"Guide", QMessageBox::Information}},
-    };
-    const auto kind = kinds.find(message.kind());
-    QMessageBox box(parent);
-    box.setIcon(kind != kinds.end() ? kind->second.second : QMessageBox::Information);
-    box.setWindowTitle(
-        QStringLiteral("Pictomove - %1").arg(kind != kinds.end() ? kind->second.first : "Info"));
-    box.setText(text);
-    std::map<QAbstractButton*, int> answers;
-    const std::vector<int> buttons = message.buttons();
-    for (const int answer : buttons) {
-        answers.emplace(box.addButton(standardOf(answer)), answer);
-    }
-    const int wanted = MessageWord::defaultButton(flags).value_or(buttons.front());
-    for (const auto& [button, answer] : answers) {
-        if (answer == wanted) {
-            box.setDefaultButton(qobject_cast<QPushButton*>(button));
-        }
-    }
-    QCheckBox* dontShow = nullptr;
-    if (!(flags & MessageWord::kAlwaysShow)) {
-        dontShow = new QCheckBox(QObject::tr("&Don't show this dialog again"), &box);
-        box.setCheckBox(dontShow);
-    }
+    MessageDialog box(parent, message, flags, text, details);
+    QApplication::beep();
     box.exec();
-    const auto pressed = answers.find(box.clickedButton());
-    // Closed without a button: the escape answer, Cancel or No where there is one.
-    int answer = pressed != answers.end() ? pressed->second : buttons.back();
-    return memory.remember(message, flags, answer, dontShow != nullptr && dontShow->isChecked());
+    return memory.remember(message, flags, box.answer(), box.dontShowAgain());
 }
 
 ErrorDisplay errorDisplayOf(const ErrorInfo& errors) {

@@ -124,6 +124,27 @@ TEST(CommandTable, MenusHoldOnlyKnownCommands) {
     }
 }
 
+TEST(CommandTable, ThePreviewOptionsTellWhatTheyDoInTheirOwnWords) {
+    const struct {
+        int id;
+        const char* prompt;
+        const char* tip;
+    } cases[] = {
+        {cmd::kPreviewOptionFirst, "Displays a rectangle to show the overscan area.",
+         "Display Overscan"},
+        {cmd::kPreviewOptionFirst + 2, "Scales the preview to hide the overscan area.",
+         "Crop Overscan"},
+        {cmd::kPreviewOptionFirst + 3, "View the title safe area.", "Title Safe Area"},
+        {cmd::kPreviewOptionFirst + 4, "Use alpha channel in Preview.", "Show Preview with Alpha"},
+        {cmd::kPreviewOptionFirst + 5, "Disable audio while scrubbing.", "Disable Scrub Audio"},
+        {cmd::kOpen, "Opens a project", "Open Project"},  // the menu text without its dots
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(findCommand(c.id)->prompt, c.prompt);
+        EXPECT_EQ(tipText(*findCommand(c.id)), c.tip);
+    }
+}
+
 TEST(CommandTable, PlainTextDropsMnemonicsDotsAndTheKeyLabel) {
     EXPECT_EQ(plainText(*findCommand(cmd::kOpen)), "Open Project");
     EXPECT_EQ(plainText(*findCommand(cmd::kToolFirst + 2)), "Scale & Move");
