@@ -62,7 +62,7 @@ QString buttonText(int answer) {
 
 MessageDialog::MessageDialog(QWidget* parent, MessageWord message, std::uint32_t flags,
                              const QString& text, const QString& details)
-    : QDialog(parent) {
+    : QDialog(parent), m_text(text) {
     const KindLook look = lookOf(message.kind());
     setWindowTitle(QStringLiteral("Pictomove - %1").arg(look.caption));
     auto* column = new QVBoxLayout(this);
@@ -126,6 +126,15 @@ MessageDialog::MessageDialog(QWidget* parent, MessageWord message, std::uint32_t
 
 bool MessageDialog::dontShowAgain() const {
     return m_dontShow != nullptr && m_dontShow->isChecked();
+}
+
+QPushButton* MessageDialog::defaultButton() const {
+    for (QPushButton* b : m_order) {
+        if (b->isDefault()) {
+            return b;
+        }
+    }
+    return nullptr;
 }
 
 bool MessageDialog::detailsShown() const {

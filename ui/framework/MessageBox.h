@@ -31,7 +31,12 @@ public:
                   const QString& details = {});
 
     int answer() const { return m_answer; }
+    const QString& text() const { return m_text; }
+    // Whether the "Don't show this dialog again" box is there, and ticked.
+    bool offersDontShow() const { return m_dontShow != nullptr; }
     bool dontShowAgain() const;
+    // The button pressed by Enter.
+    QPushButton* defaultButton() const;
     // The buttons from left to right (tests).
     std::vector<QPushButton*> buttons() const { return m_order; }
     QPushButton* detailsButton() const { return m_details; }
@@ -44,6 +49,7 @@ private:
     QPlainTextEdit* m_detailText = nullptr;
     QCheckBox* m_dontShow = nullptr;
     int m_answer = 0;
+    QString m_text;
 };
 
 // Asks or tells the user something through one message: answered from memory when the user

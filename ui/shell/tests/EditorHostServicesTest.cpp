@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/AppRegistry.h"
+#include "ui/framework/MessageBox.h"
 #include "ui/framework/MessageWord.h"
 #include "ui/shell/EditorHostServices.h"
 #include "ui/shell/VideoFormatDialog.h"
@@ -69,20 +70,28 @@ TEST(EditorHostServices, PlugInMessagesShowOverTheMainWindowFromAnyThread) {
     EXPECT_EQ(host.mainWindow(), &window);
 
     whenModalOpens([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
+        auto* box = qobject_cast<MessageDialog*>(modal);
+        if (box == nullptr) {
+            modal->close();
+            FAIL() << "not the program's message";
+        }
         EXPECT_EQ(box->parentWidget(), &window);
         EXPECT_EQ(box->text(), "Overwrite the file?");
-        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
-        EXPECT_EQ(box->checkBox(), nullptr);  // a plug-in's message always shows
-        box->button(QMessageBox::Yes)->click();
+        ASSERT_EQ(box->buttons().size(), 2u);
+        EXPECT_EQ(box->defaultButton(), box->buttons()[1]);  // Yes, No
+        EXPECT_FALSE(box->offersDontShow());                 // a plug-in's message always shows
+        box->buttons()[0]->click();
     });
     EXPECT_EQ(
         host.messageBox(kQuestion | kYesButton | kNoButton | kNoIsDefault, "Overwrite the file?"),
         MessageWord::kYes);
 
     whenModalOpens([](QWidget* modal) {
-        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+        if (auto* box = qobject_cast<MessageDialog*>(modal)) {
+            box->buttons().front()->click();
+        } else {
+            modal->close();
+        }
     });
     EXPECT_EQ(fromWorker([&] { return host.messageBox(kWarning | kOkButton, "Disk nearly full"); }),
               MessageWord::kOk);
