@@ -128,8 +128,8 @@ public:
     void finishEdit() { m_pendingUndo.finish(m_document.history()); }
     // The project's undo history; undo and redo wait for pictures the cache is loading.
     UndoHistory& history() { return m_document.history(); }
-    bool undo() { return m_document.history().undo(); }
-    bool redo() { return m_document.history().redo(); }
+    bool undo(ProgressReporter* progress = nullptr) { return m_document.history().undo(progress); }
+    bool redo(ProgressReporter* progress = nullptr) { return m_document.history().redo(progress); }
 
     // The picture cache, for the whole run.
     ImageCache& imageCache() { return *m_imageCache; }

@@ -56,6 +56,8 @@ GuideWindow* showGuide(QWidget* parent, GuideMemory& memory, const QString& help
     }
     auto* guide = new GuideWindow(page, topic, memory, parent);
     guide->setAttribute(Qt::WA_DeleteOnClose);
+    // Shown without waiting here, but nothing else is done until it is read.
+    guide->setWindowModality(Qt::ApplicationModal);
     guide->setWindowOpacity(0.0);
     guide->show();
     auto* fade = new QPropertyAnimation(guide, "windowOpacity", guide);

@@ -10,7 +10,7 @@ namespace pm::ui {
 class GuideMemory;
 
 // A guide: a short page about the part of the program the user has just met, with OK and
-// "Don't show this dialog again". It does not block the window behind it.
+// "Don't show this dialog again". It is modal: the program waits for it to be read.
 class GuideWindow : public QDialog {
     Q_OBJECT
 public:

@@ -24,6 +24,7 @@
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/PaneBar.h"
 #include "ui/framework/PaneView.h"
+#include "ui/framework/ProgressWindow.h"
 #include "ui/framework/SkinStyle.h"
 #include "ui/framework/TimeEdit.h"
 #include "ui/framework/ViewContext.h"
@@ -364,9 +365,18 @@ bool CMainFrame::runOwnCommand(int id) {
             return true;
         }
         case kUndo:
-            return m_document.undo();
-        case kRedo:
-            return m_document.redo();
+        case kRedo: {
+            // A step that takes long (many scenes to bring back) shows the progress window; it
+            // cannot be cancelled, since a step is never left half done.
+            ProgressWindow progress(this);
+            progress.setShowDelay(std::chrono::milliseconds(500));
+            const QString name = id == kUndo ? m_document.undoName() : m_document.redoName();
+            progress.begin((id == kUndo ? tr("Undo %1") : tr("Redo %1")).arg(name).toStdString());
+            progress.enableCancel(false);
+            const bool done = id == kUndo ? m_document.undo(&progress) : m_document.redo(&progress);
+            progress.end();
+            return done;
+        }
         case kAbout:
             QMessageBox::about(
                 this, tr("About Pictomove"),

@@ -144,14 +144,14 @@ QString CPanZoomDoc::redoName() const {
     return QString::fromStdString(m_app.document().history().redoName().value_or(std::string()));
 }
 
-bool CPanZoomDoc::undo() {
-    const bool done = m_app.undo();
+bool CPanZoomDoc::undo(ProgressReporter* progress) {
+    const bool done = m_app.undo(progress);
     emit stateChanged();
     return done;
 }
 
-bool CPanZoomDoc::redo() {
-    const bool done = m_app.redo();
+bool CPanZoomDoc::redo(ProgressReporter* progress) {
+    const bool done = m_app.redo(progress);
     emit stateChanged();
     return done;
 }

@@ -49,8 +49,9 @@ public:
     // The step's name for the menu, empty when there is none.
     QString undoName() const;
     QString redoName() const;
-    bool undo();
-    bool redo();
+    // A step that takes long reports to `progress`; a step is never stopped half-way.
+    bool undo(ProgressReporter* progress = nullptr);
+    bool redo(ProgressReporter* progress = nullptr);
 
 signals:
     // The project was replaced, saved, or changed in a way that may change the title or the mark.

@@ -67,7 +67,8 @@ TEST(GuideWindow, AGuidePutAwayStaysAwayUntilReset) {
     GuideWindow* guide = showGuide(nullptr, memory, reg.dir.path(), 500);
     ASSERT_NE(guide, nullptr);
     EXPECT_TRUE(guide->shownSource().endsWith("guide-500.html"));
-    EXPECT_FALSE(guide->isModal());
+    // Modal: nothing else is done until it is read, so that guides never stack.
+    EXPECT_TRUE(guide->isModal());
     guide->dontShowBox()->setChecked(true);
     guide->accept();
     EXPECT_TRUE(memory.anyPutAway());
