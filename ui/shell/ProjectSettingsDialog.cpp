@@ -17,6 +17,7 @@
 #include "app/AppRegistry.h"
 #include "app/CPanZoomApp.h"
 #include "core/StringTable.h"
+#include "store/StoreKey.h"
 #include "ui/framework/ColourChooser.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/TimeEdit.h"
@@ -298,6 +299,11 @@ bool ProjectSettingsDialog::applyChanges() {
         });
     if (!applied.problems.empty()) {
         QMessageBox::warning(this, tr("Pictomove - Warning"), text(applied.problems));
+    }
+    // The display aspect last chosen, for whatever makes a project next.
+    if (StoreKeyPtr render = m_document.app().registry().openUserKey("PzRenderSettings", true)) {
+        render->setDouble("VAspRatio", m_document.context().project().vAspRatio());
+        m_document.app().registry().flushUser();
     }
     return applied.changed;
 }

@@ -10,6 +10,7 @@
 #include "core/ProjectContext.h"
 #include "document/ProjectDocument.h"
 #include "document/UndoHistory.h"
+#include "store/StoreKey.h"
 #include "ui/framework/TimeEdit.h"
 #include "ui/shell/ProjectSettingsDialog.h"
 #include "ui/shell/tests/TestEditor.h"
@@ -52,6 +53,10 @@ TEST(ProjectSettingsDialog, ThePagesEditTheProjectAsOneStep) {
 
     ASSERT_TRUE(dialog.applyChanges());
     EXPECT_DOUBLE_EQ(project.vAspRatio(), 2.35);
+    // Kept in the user's settings too, as the project format has it.
+    StoreKeyPtr render = editor.app.registry().openUserKey("PzRenderSettings", false);
+    ASSERT_TRUE(render);
+    EXPECT_DOUBLE_EQ(render->getDouble("VAspRatio", 0.0), 2.35);
     EXPECT_EQ(project.assumedWidth(), 1920);
     EXPECT_EQ(project.lengthOf(project.idAt(0)), 4 * kTicksPerSecond);
     EXPECT_EQ(ProjectSettings::read(editor.doc.document()).author, "Ann");
