@@ -48,8 +48,8 @@ void StoryboardView::tellTooLong() const {
 
 void StoryboardView::insertScenes(int after, std::vector<std::string> files) {
     if (files.empty() && context().dialogs.choosePictures) {
-        files = context().dialogs.choosePictures(tr("Select Images to Add").toStdString(), {},
-                                                 true);
+        files =
+            context().dialogs.choosePictures(tr("Select Images to Add").toStdString(), {}, true);
     }
     if (files.empty()) {
         return;
@@ -88,17 +88,30 @@ void StoryboardView::showAdded(const std::vector<int>& ids, int after) {
 
 void StoryboardView::deleteScenes() {
     SceneSelection& selection = context().selection;
+    const Project& project = context().document.context().project();
     const int current = m_area->current().index;
     const std::vector<int> ids = selectedOrCurrent();
     if (ids.empty() || ask(kDeleteSelected, 0, strings::text(514)) != Word::kOk) {
         return;
     }
+    // The scene the preview shows stays in view; when it goes, the first scene after it that
+    // stays, or else the last before it.
+    int shown = -1;
+    const int previewed = m_area->previewed();
+    if (previewed >= 0 && previewed < project.sceneCount()) {
+        for (int i = previewed; i < project.sceneCount() && shown < 0; ++i) {
+            shown = selection.isSelected(i) ? -1 : project.idAt(i);
+        }
+        for (int i = previewed - 1; i >= 0 && shown < 0; --i) {
+            shown = selection.isSelected(i) ? -1 : project.idAt(i);
+        }
+    }
     SceneEdits::deleteScenes(context().document, ids);
-    // The scene now at the current place is current, and selected.
-    const int count = context().document.context().project().sceneCount();
+    const int count = project.sceneCount();
     selection.clear();
     if (count > 0) {
-        const int now = std::clamp(current, 0, count - 1);
+        // That scene is current and selected; without one, the scene now at the current place.
+        const int now = shown >= 0 ? project.indexOf(shown) : std::clamp(current, 0, count - 1);
         selection.set(now, true);
         m_area->makeCurrent({now, false});
         m_area->scrollToScene(now);
@@ -123,8 +136,8 @@ void StoryboardView::changeLengths() {
     }
     const SceneEdits::TimeChoice c = SceneEdits::lengthChoice(project, ids);
     const StoryboardItem current = m_area->current();
-    if (const auto length =
-            context().dialogs.askTime(strings::text(kSceneLengthTitle), c.initial, c.minimum, c.maximum)) {
+    if (const auto length = context().dialogs.askTime(strings::text(kSceneLengthTitle), c.initial,
+                                                      c.minimum, c.maximum)) {
         SceneEdits::setLengths(context().document, ids, *length);
         // Back to the item that was current, at its new time.
         m_area->makeCurrent(current);
@@ -149,8 +162,8 @@ void StoryboardView::changeOverlapsOf(const std::vector<int>& ids) {
         return;
     }
     const StoryboardItem current = m_area->current();
-    if (const auto overlap = context().dialogs.askTime(strings::text(kTransitionLengthTitle), c->initial,
-                                            c->minimum, c->maximum)) {
+    if (const auto overlap = context().dialogs.askTime(strings::text(kTransitionLengthTitle),
+                                                       c->initial, c->minimum, c->maximum)) {
         SceneEdits::setOverlaps(context().document, ids, *overlap);
         m_area->makeCurrent(current);
     }
@@ -159,8 +172,7 @@ void StoryboardView::changeOverlapsOf(const std::vector<int>& ids) {
 void StoryboardView::changeImage() {
     ProjectContext& show = context().document.context();
     const int index = m_area->current().index;
-    if (index < 0 || index >= show.project().sceneCount() ||
-        !context().dialogs.choosePictures) {
+    if (index < 0 || index >= show.project().sceneCount() || !context().dialogs.choosePictures) {
         return;
     }
     // One picture, chosen starting at the scene's own.

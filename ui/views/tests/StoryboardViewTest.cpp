@@ -60,20 +60,19 @@ struct Board {
                     ++edits;
                 }
             },
-        .dialogs = {
-            .choosePictures = [this](const std::string&, const std::string&,
-                                     bool) { return picked; },
-            .askTime =
-                [this](const std::string& title, TickTime initial, TickTime minimum,
-                       TickTime maximum) {
-                    asked.push_back({title, initial, minimum, maximum});
-                    return typed;
-                },
-            .message =
-                [this](std::uint32_t word, std::uint32_t, const std::string& text) {
-                    messages.push_back(text);
-                    return answer != 0 ? answer : MessageWord{word}.buttons().back();
-                }}};
+        .dialogs = {.choosePictures = [this](const std::string&, const std::string&,
+                                             bool) { return picked; },
+                    .askTime =
+                        [this](const std::string& title, TickTime initial, TickTime minimum,
+                               TickTime maximum) {
+                            asked.push_back({title, initial, minimum, maximum});
+                            return typed;
+                        },
+                    .message =
+                        [this](std::uint32_t word, std::uint32_t, const std::string& text) {
+                            messages.push_back(text);
+                            return answer != 0 ? answer : MessageWord{word}.buttons().back();
+                        }}};
     StoryboardView view;
 
     explicit Board(int count) : view("Project", viewContext) {
@@ -251,6 +250,39 @@ TEST(StoryboardView, AClickDuringPlaybackPlaysOnFromTheSceneClicked) {
     board.click(0);
     EXPECT_TRUE(board.commands.empty());
     EXPECT_EQ(board.area().current().index, 2);
+}
+
+TEST(StoryboardView, AfterADeleteThePreviewShowsTheFirstSceneLeftAfterTheOneItShowed) {
+    // Scenes 0 to 4; the preview shows one of them, and some go.
+    const struct {
+        int shown;
+        std::vector<int> deleted;
+        int current;  // the place of the scene current after the delete
+        int was;      // and where it stood before
+    } cases[] = {
+        {1, {1, 2, 4}, 1, 3},     // the first left after it
+        {1, {0, 1}, 0, 2},        // not the scene that comes to stand where it was
+        {3, {1, 2, 3, 4}, 0, 0},  // none left after it: the last before it
+        {0, {2}, 0, 0},           // it stays
+    };
+    for (const auto& c : cases) {
+        Board board(5);
+        const Project& project = board.context.project();
+        const int kept = project.idAt(c.was);
+        board.click(c.shown);
+        ASSERT_EQ(board.area().previewed(), c.shown);
+        board.selection.clear();
+        for (const int i : c.deleted) {
+            board.selection.set(i, true);
+        }
+        board.answer = MessageWord::kOk;
+        ASSERT_TRUE(board.view.runCommand(cmd::kDeleteScene));
+        ASSERT_EQ(project.sceneCount(), 5 - static_cast<int>(c.deleted.size()));
+        EXPECT_EQ(board.area().current().index, c.current) << c.shown;
+        EXPECT_EQ(project.idAt(board.area().current().index), kept) << c.shown;
+        EXPECT_EQ(board.selection.selectedPositions(), std::vector<int>{c.current}) << c.shown;
+        EXPECT_EQ(board.area().previewed(), c.current) << c.shown;
+    }
 }
 
 TEST(StoryboardView, InsertsPicturesAndDeletesScenesOneStepEach) {
