@@ -44,4 +44,17 @@ private:
     ChangeHub& m_hub;
 };
 
+// Holds back every change for a scope and tells none of them: for work that leaves the project as
+// it found it (a save that puts the current scene back).
+class QuietBatch {
+public:
+    explicit QuietBatch(ChangeHub& hub) : m_hub(hub) { m_hub.beginBatch(false); }
+    ~QuietBatch() { m_hub.endBatch(true); }
+    QuietBatch(const QuietBatch&) = delete;
+    QuietBatch& operator=(const QuietBatch&) = delete;
+
+private:
+    ChangeHub& m_hub;
+};
+
 }  // namespace pm

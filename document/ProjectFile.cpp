@@ -115,7 +115,8 @@ bool ProjectFile::load(const std::filesystem::path& path, ProgressReporter* prog
 }
 
 bool ProjectFile::save(const std::filesystem::path& path, ProgressReporter* progress) {
-    ChangeBatch batch(m_context);
+    // A save changes nothing the views show: what it does on the way is not told.
+    QuietBatch batch(m_context);
     detail::ProjectFileParts parts = this->parts();
     detail::ProjectSaver saver(parts, path, progress);
     if (!saver.run()) {
@@ -126,7 +127,7 @@ bool ProjectFile::save(const std::filesystem::path& path, ProgressReporter* prog
 }
 
 bool ProjectFile::saveCopy(const std::filesystem::path& path) {
-    ChangeBatch batch(m_context);
+    QuietBatch batch(m_context);
     detail::ProjectFileParts parts = this->parts();
     detail::ProjectSaver saver(parts, path, nullptr, detail::ProjectSaver::Mode::Copy);
     return saver.run();

@@ -232,7 +232,12 @@ bool ProjectSaver::run() {
 
     std::filesystem::path temporary = m_path;
     temporary += "tmp";
+    // The file is written with no scene current. Saving changes nothing the user sees: the
+    // current scene and both cursors come back, and no view hears of the switch.
     const int current = project.currentSceneId();
+    const float projectCursor = project.cursor();
+    const float sceneCursor = project.current().cursor();
+    const QuietBatch quiet(m_parts.context);
     project.selectScene(-1);
     bool ok = false;
     bool closed = false;
@@ -269,6 +274,8 @@ bool ProjectSaver::run() {
         adoptSavedFile();
     }
     project.selectScene(current);
+    project.setCursor(projectCursor);
+    project.current().setCursor(sceneCursor);
     return saved;
 }
 

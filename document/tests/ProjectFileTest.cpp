@@ -9,6 +9,7 @@
 
 #include "ProjectFixtures.h"
 #include "audio/SoundTrack.h"
+#include "core/ChangeListener.h"
 #include "core/ErrorInfo.h"
 #include "core/ProgressReporter.h"
 #include "core/ProjectContext.h"
@@ -151,6 +152,35 @@ TEST_F(ProjectFileTest, ThreeScenesComeBackInOrderWithTimesKeysMarkersAndBackgro
     EXPECT_DOUBLE_EQ(loaded.vAspRatio(), 16.0 / 9.0);
     EXPECT_EQ(loaded.assumedWidth(), 1280);
     EXPECT_EQ(loaded.currentSceneId(), -1);
+}
+
+// Counts what the views hear.
+struct Heard : ChangeListener {
+    std::vector<std::uint32_t> codes;
+    std::int32_t onChange(std::uint32_t code, ChangeArgument) override {
+        codes.push_back(code);
+        return 0;
+    }
+};
+
+TEST_F(ProjectFileTest, SavingChangesNothingTheUserSees) {
+    makeScenes(3);
+    // The whole project with its cursor in the second scene, then a scene edited.
+    for (const int edited : {-1, project.idAt(2)}) {
+        project.selectScene(edited);
+        project.setCursor(0.6f);
+        project.current().setCursor(0.4f);
+        Heard heard;
+        doc.context().addListener(&heard);
+        ASSERT_TRUE(doc.save(file("seen.mzp"))) << errors.text();
+        doc.context().removeListener(&heard);
+        EXPECT_EQ(project.currentSceneId(), edited);
+        EXPECT_FLOAT_EQ(project.current().cursor(), 0.4f) << edited;
+        if (edited >= 0) {
+            EXPECT_FLOAT_EQ(project.cursor(), 0.6f);
+        }
+        EXPECT_TRUE(heard.codes.empty()) << heard.codes.size() << " changes told";
+    }
 }
 
 TEST_F(ProjectFileTest, TwelveScenesKeepTheirOwnStartTimes) {

@@ -29,6 +29,9 @@ window() {
 "$1" "$2" >"$WORK/editor.log" 2>&1 &
 pid=$!
 main=$(window '^trip.mzp - Pictomove$') || { echo "editor-log-out: no main window"; cat "$WORK/editor.log"; exit 1; }
+# The welcome guide of a first start waits to be read.
+guide=$(window '^Pictomove - Guide$') || { echo "editor-log-out: no welcome guide"; kill $pid; exit 1; }
+xdotool windowfocus --sync "$guide" key Escape
 sleep 0.5
 xdotool windowfocus --sync "$main" key KP_Multiply
 window '^trip.mzp\* - Pictomove$' >/dev/null || { echo "editor-log-out: the marker left no unsaved change"; kill $pid; exit 1; }
