@@ -95,6 +95,9 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, const PaneCatalogue& panes, QWidge
 }
 
 CMainFrame::~CMainFrame() {
+    // The windows the frame still holds (a guide, say) go after its members: the focus they give
+    // back on the way must not reach a frame already half gone.
+    disconnect(qApp, nullptr, this, nullptr);
     // The panes' preferences stay with the program only while the panes exist.
     for (PaneView* pane : m_panes) {
         if (auto* participant = dynamic_cast<PreferenceParticipant*>(pane)) {
