@@ -20,6 +20,7 @@ namespace {
 struct Decoded {
     std::unique_ptr<ScenePicture> picture;
     std::string problem;
+    std::string reason;
 };
 
 // Pictures decoded ahead of the one being added: two keep both processors busy, and more would
@@ -38,6 +39,7 @@ Decoded decode(const ProjectContext& context, const std::string& path) {
     }
     if (!d.picture || !d.picture->load(path, nullptr, errors)) {
         d.problem = errors.text();
+        d.reason = errors.detail();
         d.picture.reset();
         return d;
     }
@@ -85,7 +87,7 @@ int insertPictures(ProjectContext& context, const std::vector<std::string>& path
         ahead.pop_front();
         // The next decode starts before this picture is added, so the two overlap.
         startMore();
-        InsertedPicture result{paths[i], -1, std::move(d.problem)};
+        InsertedPicture result{paths[i], -1, std::move(d.problem), std::move(d.reason)};
         if (d.picture) {
             context.errors().clear();
             const TickTime at = project.insertTimeAfter(anchor);
@@ -95,6 +97,7 @@ int insertPictures(ProjectContext& context, const std::vector<std::string>& path
             }
             if (result.sceneId < 0) {
                 result.problem = context.errors().text();
+                result.reason = context.errors().detail();
             }
         }
         added += result.sceneId >= 0 ? 1 : 0;

@@ -20,6 +20,7 @@ struct InsertedPicture {
     std::string path;
     int sceneId = -1;     // -1: skipped
     std::string problem;  // why it was skipped, in the error record's words
+    std::string reason;   // what was wrong with the file, without its name (may be empty)
 };
 
 // `each` is told of every picture in order, as it is added or skipped. Progress runs over the

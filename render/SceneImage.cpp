@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,31 @@
 namespace pm {
 
 namespace {
+
+// What the user is told about a picture file that did not load.
+std::string whyNotRead(ImageDecoder::Status status, const std::string& path) {
+    std::error_code error;
+    switch (status) {
+        case ImageDecoder::Status::CannotOpen:
+            if (!std::filesystem::exists(path, error)) {
+                return "There is no such file.";
+            }
+            if (std::filesystem::is_directory(path, error)) {
+                return "It is a folder.";
+            }
+            if (std::filesystem::is_regular_file(path, error) &&
+                std::filesystem::file_size(path, error) == 0) {
+                return "The file is empty.";
+            }
+            return "The file cannot be read.";
+        case ImageDecoder::Status::UnknownFormat:
+            return "It is not a picture in a format the program reads.";
+        case ImageDecoder::Status::Undecodable:
+            return "The picture is damaged or incomplete.";
+        default:
+            return {};
+    }
+}
 
 constexpr std::uint32_t kOutOfMemory = msg::kMemoryAllocationFailed | ErrorInfo::kSerious;
 
@@ -445,7 +471,9 @@ bool SceneImage::decodeSource(const Source& source, ProgressReporter* progress, 
     }
     if (!ok) {
         *out = ImageBuffer{};
-        errors.report(msg::kCouldNotLoadImage, {textArg(source.path)});
+        errors.report(msg::kCouldNotLoadImage, {textArg(source.path)},
+                      source.kind == Source::Kind::File ? whyNotRead(result.status, source.path)
+                                                        : std::string());
         return false;
     }
     *hasAlpha = result.hasAlpha;

@@ -192,21 +192,40 @@ TEST(SceneImageTest, SizeLimitsAndErrors) {
     }
 }
 
-TEST(SceneImageTest, UnreadableFilesLeaveTheBuiltInPicture) {
+TEST(SceneImageTest, UnreadableFilesLeaveTheBuiltInPictureAndSayWhy) {
     test::TempFolder folder;
     const std::string empty = folder.file("empty.jpg");
     test::writeFile(empty, {});
     const std::string words = folder.file("words.jpg");
     test::writeFile(words, {'h', 'e', 'l', 'l', 'o'});
-    for (const std::string& path : {empty, words, folder.file("missing.png")}) {
-        SCOPED_TRACE(path);
+    const std::string notes = folder.file("notes.txt");
+    test::writeFile(notes, {'h', 'e', 'l', 'l', 'o'});
+    const std::string sub = folder.file("sub");
+    std::filesystem::create_directories(sub);
+    const std::string cut = folder.file("cut.png");
+    std::vector<std::uint8_t> png = test::encodePicture(160, 120, 24, FIF_PNG, test::gradient);
+    png.resize(png.size() / 2);
+    test::writeFile(cut, png);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {empty, "The file is empty."},
+        {notes, "It is not a picture in a format the program reads."},
+        {words, "The picture is damaged or incomplete."},  // its name says JPEG
+        {cut, "The picture is damaged or incomplete."},
+        {folder.file("missing.png"), "There is no such file."},
+        {sub, "It is a folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         SceneImage image;
         ErrorInfo errors;
         ProgressReporter progress;
         progress.begin("load");
-        EXPECT_FALSE(image.load(path, &progress, errors));
+        EXPECT_FALSE(image.load(c.path, &progress, errors));
         EXPECT_EQ(errors.code(), 6204u);
-        EXPECT_EQ(errors.text(), strings::format(6204, {textArg(path)}));
+        EXPECT_EQ(errors.text(), strings::format(6204, {textArg(c.path)}) + "\n\n" + c.reason);
         EXPECT_EQ(progress.statusText(), strings::text(4051));
         EXPECT_TRUE(image.isDefault());
         EXPECT_TRUE(image.isLoaded());

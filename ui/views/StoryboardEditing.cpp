@@ -65,8 +65,9 @@ void StoryboardView::insertScenes(int after, std::vector<std::string> files) {
     const std::vector<int> ids = SceneEdits::insertFiles(
         document, after, files, m_defaultLength, m_defaultKeyMode, &progress,
         [this](const InsertedPicture& failed) {
-            const std::string text =
-                strings::format(512, {textArg(failed.path), textArg(failed.problem)});
+            // Each file named once, with what is wrong with it.
+            const std::string why = failed.reason.empty() ? failed.problem : failed.reason;
+            const std::string text = strings::format(512, {textArg(failed.path), textArg(why)});
             return ask(kNotInserted, Word::kAlwaysShow, text) == Word::kIgnore;
         });
     progress.end();

@@ -304,8 +304,10 @@ TEST(StoryboardView, InsertsPicturesAndDeletesScenesOneStepEach) {
     UndoHistory& history = board.document.history();
     board.click(0);
     // Insert Scene: the picked files go in after the current scene, and become the selection;
-    // the broken one is named and skipped (Ignore).
-    board.picked = {a, broken, b};
+    // the broken one and the text are each named once with what is wrong, and skipped (Ignore).
+    const std::string notes = folder.filePath("notes.txt").toStdString();
+    std::ofstream(notes) << "a shopping list";
+    board.picked = {a, broken, notes, b};
     ASSERT_TRUE(board.view.commandState(cmd::kInsertScene)->enabled);
     ASSERT_TRUE(board.view.runCommand(cmd::kInsertScene));
     ASSERT_EQ(project.sceneCount(), 5);
@@ -313,8 +315,15 @@ TEST(StoryboardView, InsertsPicturesAndDeletesScenesOneStepEach) {
     EXPECT_EQ(project.sceneAt(2)->picture().path(), b);
     EXPECT_EQ(board.selection.selectedPositions(), (std::vector<int>{1, 2}));
     EXPECT_EQ(board.view.label(), "2/5");
-    ASSERT_EQ(board.messages.size(), 1u);
-    EXPECT_NE(board.messages[0].find("broken.png"), std::string::npos);
+    ASSERT_EQ(board.messages.size(), 2u);
+    const auto once = [](const std::string& text, const std::string& name) {
+        const auto first = text.find(name);
+        return first != std::string::npos && text.find(name, first + 1) == std::string::npos;
+    };
+    EXPECT_TRUE(once(board.messages[0], "broken.png")) << board.messages[0];
+    EXPECT_NE(board.messages[0].find("not a picture"), std::string::npos) << board.messages[0];
+    EXPECT_TRUE(once(board.messages[1], "notes.txt")) << board.messages[1];
+    EXPECT_NE(board.messages[1].find("not a picture"), std::string::npos);
     EXPECT_EQ(history.undoName(), "Scene Added");
 
     // Delete Scenes asks first: Cancel keeps them, OK deletes them.
