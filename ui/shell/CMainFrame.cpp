@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTimer>
 #include <QToolBar>
 
 #include "app/CPanZoomApp.h"
@@ -29,6 +30,7 @@
 #include "ui/framework/TimeEdit.h"
 #include "ui/framework/ViewContext.h"
 #include "ui/shell/CPanZoomDoc.h"
+#include "ui/shell/DockShares.h"
 #include "ui/shell/FileCommands.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/HelpCommands.h"
@@ -67,7 +69,12 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, const PaneCatalogue& panes, QWidge
     createPanes(panes);
     createStatusBar();
     m_layouts->setMenu(m_windowMenu);
-    connect(m_layouts.get(), &LayoutCommands::changed, this, &CMainFrame::refreshCommands);
+    m_dockShares = new DockShares(*this);
+    connect(m_layouts.get(), &LayoutCommands::changed, this, [this] {
+        refreshCommands();
+        // A layout's panes settle, then their shares are kept.
+        QTimer::singleShot(0, m_dockShares, [this] { m_dockShares->remember(); });
+    });
     connect(m_help.get(), &HelpCommands::changed, this, &CMainFrame::refreshCommands);
     // The first switch to each edit mode in a run has its guide.
     connect(m_changes.get(), &ChangeHubAdaptor::editModeChanged, this, [this](EditMode mode) {
@@ -89,7 +96,7 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, const PaneCatalogue& panes, QWidge
         m_router.setFocus(pane);
         refreshCommands();
     });
-    resize(1280, 800);
+    resize(fittedToScreen(QRect(0, 0, 1280, 800)).size());
     refreshCommands();
     updateTimePane();
 }
@@ -334,9 +341,10 @@ std::optional<CommandState> CMainFrame::ownCommandState(int id) const {
             break;
     }
     if (QWidget* bar = barOf(id)) {
-        // The spline pane belongs to scene editing.
+        // The spline pane belongs to scene editing; closed, it can always be shown again.
         const bool sceneEditing = m_document.app().editMode() == EditMode::Scene;
-        return CommandState{id != kShowSpline || sceneEditing, bar->isVisible()};
+        return CommandState{id != kShowSpline || sceneEditing || !bar->isVisible(),
+                            bar->isVisible()};
     }
     return std::nullopt;
 }
@@ -442,6 +450,7 @@ bool CMainFrame::showHelp(int key, bool index) {
 
 void CMainFrame::startLayouts() {
     m_layouts->start();
+    QTimer::singleShot(0, m_dockShares, [this] { m_dockShares->remember(); });
 }
 
 bool CMainFrame::saveLayout(const std::string& section) {

@@ -19,6 +19,7 @@ namespace pm::ui {
 
 class ChangeHubAdaptor;
 class CPanZoomDoc;
+class DockShares;
 class FileCommands;
 class HelpCommands;
 class LayoutCommands;
@@ -72,6 +73,8 @@ public:
     bool loadLayout(const std::string& section);
     bool addLayout(const QString& name);
     bool deleteLayout(int index);
+    // Each docked pane's share of the window, which it takes back when the window grows.
+    const DockShares& dockShares() const { return *m_dockShares; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,6 +112,7 @@ private:
     std::unique_ptr<LayoutCommands> m_layouts;
     std::unique_ptr<HelpCommands> m_help;
     std::unique_ptr<ProjectCommands> m_project;
+    DockShares* m_dockShares = nullptr;
     CommandRouter m_router;
     std::map<int, QAction*> m_actions;
     std::map<int, QWidget*> m_bars;

@@ -1,9 +1,12 @@
 #include "ui/shell/LayoutCommands.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
+#include <algorithm>
 
 #include "app/AppRegistry.h"
 #include "ui/framework/CommandIds.h"
@@ -21,6 +24,23 @@ constexpr int kDockStateVersion = 1;
 constexpr int kCustomLayoutFirst = 33050;
 
 }  // namespace
+
+QRect fittedToScreen(const QRect& wanted) {
+    // The screen the window would be on, else the first; a layout kept on a larger screen, or at
+    // another scale, is shrunk and moved onto it.
+    const QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return wanted;
+    }
+    const QRect room = screen->availableGeometry();
+    QRect fitted(wanted.topLeft(), wanted.size().boundedTo(room.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), room.left(), room.right() - fitted.width() + 1));
+    fitted.moveTop(std::clamp(fitted.top(), room.top(), room.bottom() - fitted.height() + 1));
+    return fitted;
+}
 
 LayoutCommands::LayoutCommands(QMainWindow& window, AppRegistry& registry, MessageMemory& messages,
                                bool dialogMode)
@@ -127,9 +147,9 @@ bool LayoutCommands::load(const std::string& section) {
     }
     const auto p = WindowPlacement::parse(layout->placement);
     if (p->right > p->left && p->bottom > p->top) {
-        m_window.setGeometry(static_cast<int>(p->left), static_cast<int>(p->top),
-                             static_cast<int>(p->right - p->left),
-                             static_cast<int>(p->bottom - p->top));
+        m_window.setGeometry(fittedToScreen(
+            QRect(static_cast<int>(p->left), static_cast<int>(p->top),
+                  static_cast<int>(p->right - p->left), static_cast<int>(p->bottom - p->top))));
     }
     m_window.restoreState(QByteArray::fromBase64(QByteArray::fromStdString(layout->dockState)),
                           kDockStateVersion);

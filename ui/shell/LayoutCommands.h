@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <string>
@@ -20,6 +21,10 @@ class AppRegistry;
 namespace pm::ui {
 
 class MessageMemory;
+
+// A window's place and size on the screen it would be on: no larger than the room there, and
+// wholly on it.
+QRect fittedToScreen(const QRect& wanted);
 
 // The main window's layouts: the arrangement built at start (the factory layout), the user's own
 // kept when the window closes, and up to five named ones in the Window menu (Ctrl+1 to Ctrl+5).

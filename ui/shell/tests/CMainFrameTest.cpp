@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -23,8 +25,11 @@
 #include "ui/framework/SkinStyle.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPanZoomDoc.h"
+#include "ui/shell/DockShares.h"
 #include "ui/shell/FileCommands.h"
+#include "ui/shell/LayoutCommands.h"
 #include "ui/shell/LayoutStore.h"
+#include "ui/shell/WindowPlacement.h"
 #include "ui/shell/tests/TestEditor.h"
 
 namespace pm::ui {
@@ -267,6 +272,51 @@ TEST(CMainFrame, TheWindowsAreDarkUnlessTheDesktopsColoursAreAskedFor) {
     EXPECT_FALSE(editor.app.settings().desktopColours);
     // The other tests draw in the desktop's colours.
     useDesktopColours(true);
+}
+
+// Lets the window lay itself out.
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST(CMainFrame, PanesTakeBackTheirShareWhenTheWindowGrowsAgain) {
+    TestEditor editor;
+    CMainFrame frame(editor.doc);
+    frame.setGeometry(0, 0, 780, 560);
+    frame.show();
+    frame.startLayouts();
+    settle();
+    auto* preview = frame.findChild<QDockWidget*>("BarPreview");
+    auto* project = frame.findChild<QDockWidget*>("BarProject");
+    const int width = preview->width();
+    const int height = project->height();
+    ASSERT_GT(frame.dockShares().shareOf(preview), 0.0);
+    frame.resize(400, 300);
+    settle();
+    ASSERT_LT(preview->width(), width);
+    frame.resize(780, 560);
+    settle();
+    EXPECT_NEAR(preview->width(), width, 4);
+    EXPECT_NEAR(project->height(), height, 4);
+}
+
+TEST(CMainFrame, ALayoutKeptOnALargerScreenFitsTheOneItOpensOn) {
+    TestEditor editor;
+    CMainFrame frame(editor.doc);
+    frame.show();
+    const QRect room = frame.screen()->availableGeometry();
+    // Kept at twice the screen's size, half off it.
+    WindowPlacement p;
+    p.left = room.right() - 100;
+    p.top = room.top() + 50;
+    p.right = p.left + 2 * room.width();
+    p.bottom = p.top + 2 * room.height();
+    LayoutStore(editor.app.registry()).save("Layouts\\Big", {p.format(), ""});
+    ASSERT_TRUE(frame.loadLayout("Layouts\\Big"));
+    EXPECT_TRUE(room.contains(frame.geometry())) << frame.geometry().width();
+    EXPECT_TRUE(room.contains(fittedToScreen(QRect(-50, -50, 10000, 10000))));
 }
 
 TEST(CMainFrame, DialogModeEditsTheProjectItWasHandedAndAppliesIt) {
