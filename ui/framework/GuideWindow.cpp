@@ -49,8 +49,17 @@ void GuideWindow::done(int result) {
     QDialog::done(result);
 }
 
-GuideWindow* showGuide(QWidget* parent, GuideMemory& memory, const QString& helpFolder, int topic) {
-    const QString page = QDir(helpFolder).filePath(QStringLiteral("guide-%1.html").arg(topic));
+GuideWindow* showGuide(QWidget* parent, GuideMemory& memory, const QString& helpFolder, int topic,
+                       const QString& variant) {
+    const QDir folder(helpFolder);
+    QString page = folder.filePath(QStringLiteral("guide-%1.html").arg(topic));
+    if (!variant.isEmpty()) {
+        const QString own =
+            folder.filePath(QStringLiteral("guide-%1-%2.html").arg(topic).arg(variant));
+        if (QFileInfo(own).isFile()) {
+            page = own;
+        }
+    }
     if (!memory.shouldShow(topic) || !QFileInfo(page).isFile()) {
         return nullptr;
     }

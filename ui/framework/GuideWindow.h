@@ -29,8 +29,10 @@ private:
     QCheckBox* m_dontShow = nullptr;
 };
 
-// Shows guide `topic` from "guide-<topic>.html" in `helpFolder` unless guides are off, it was put
-// away, or it has no page; the window deletes itself when closed. Null when nothing shows.
-GuideWindow* showGuide(QWidget* parent, GuideMemory& memory, const QString& helpFolder, int topic);
+// Shows guide `topic` from "guide-<topic>.html" in `helpFolder` (or "guide-<topic>-<variant>.html"
+// where there is one, for the way the program runs) unless guides are off, it was put away, or it
+// has no page; the window deletes itself when closed. Null when nothing shows.
+GuideWindow* showGuide(QWidget* parent, GuideMemory& memory, const QString& helpFolder, int topic,
+                       const QString& variant = {});
 
 }  // namespace pm::ui

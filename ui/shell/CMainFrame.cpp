@@ -175,7 +175,10 @@ QToolBar* CMainFrame::toolBar(int id, const QString& objectName, const QString& 
 
 void CMainFrame::createToolBars() {
     using namespace cmd;
-    toolBar(kShowMainBar, "Main", tr("Main"), {kNew, kOpen, kSave, 0, kUndo, kRedo});
+    // Dialog mode edits the one project it was handed: no project file buttons.
+    toolBar(kShowMainBar, "Main", tr("Main"),
+            dialogMode() ? std::vector<int>{kUndo, kRedo}
+                         : std::vector<int>{kNew, kOpen, kSave, 0, kUndo, kRedo});
     toolBar(kShowNavigationBar, "Navigation", tr("Navigation"),
             {kBegin, kPreviousScene, kPlay, kStop, kNextScene, kEnd});
     toolBar(kShowModeBar, "EditMode", tr("Edit Mode"), {kEditProject, kEditScene});

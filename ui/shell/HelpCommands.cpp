@@ -113,7 +113,9 @@ void HelpCommands::showNextGuide() {
     while (!m_openGuide && !m_waiting.empty()) {
         const int id = m_waiting.front();
         m_waiting.pop_front();
-        if (QWidget* guide = showGuide(&m_window, m_guides, folder, id)) {
+        // Dialog mode has guides of its own where the program's commands differ.
+        const QString variant = m_app.dialogMode() ? QStringLiteral("dialog") : QString();
+        if (QWidget* guide = showGuide(&m_window, m_guides, folder, id, variant)) {
             m_openGuide = guide;
             connect(guide, &QObject::destroyed, this, [this] {
                 m_guidesPutAway = m_guides.anyPutAway();

@@ -84,6 +84,17 @@ TEST(GuideWindow, AGuidePutAwayStaysAwayUntilReset) {
     guide->accept();  // OK without the box: it shows again next time
     EXPECT_FALSE(memory.anyPutAway());
     EXPECT_TRUE(memory.guidesOn());
+
+    // A way of running with a page of its own shows that page, and the others the usual one.
+    writePage(reg.dir.filePath("guide-500-dialog.html"), "<h3>Handed over</h3>");
+    guide = showGuide(nullptr, memory, reg.dir.path(), 500, "dialog");
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->shownSource().endsWith("guide-500-dialog.html"));
+    guide->accept();
+    guide = showGuide(nullptr, memory, reg.dir.path(), 500, "other");
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->shownSource().endsWith("guide-500.html"));
+    guide->accept();
 }
 
 TEST(InfoTip, AClickOnThePaneDismissesItForGood) {

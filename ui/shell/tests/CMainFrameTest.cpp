@@ -345,6 +345,11 @@ TEST(CMainFrame, DialogModeEditsTheProjectItWasHandedAndAppliesIt) {
     EXPECT_FALSE(file.contains("&Save Project"));
     EXPECT_EQ(file.mid(file.size() - 2), (QStringList{"&Apply Changes", "E&xit"}));
     EXPECT_FALSE(frame.action(cmd::kSave)->isEnabled());
+    // Nor on the toolbar.
+    const QList<QAction*> main = frame.findChild<QToolBar*>("Main")->actions();
+    EXPECT_FALSE(main.contains(frame.action(cmd::kNew)));
+    EXPECT_FALSE(main.contains(frame.action(cmd::kSave)));
+    EXPECT_TRUE(main.contains(frame.action(cmd::kUndo)));
 
     frame.show();
     frame.startLayouts();
