@@ -11,6 +11,7 @@
 #include "document/ProjectDocument.h"
 #include "document/UndoHistory.h"
 #include "render/PictureInsertion.h"
+#include "render/SceneImage.h"
 
 namespace pm::SceneEdits {
 
@@ -230,8 +231,23 @@ bool setOverlaps(ProjectDocument& document, const std::vector<int>& ids, TickTim
 }
 
 bool replacePicture(ProjectDocument& document, int id, const std::string& path) {
-    return editStep(document, kBitmapChanged,
-                    [&] { return document.context().project().replacePicture(id, path); });
+    Project& project = document.context().project();
+    Scene* scene = project.sceneById(id);
+    auto* image = scene != nullptr ? dynamic_cast<SceneImage*>(&scene->picture()) : nullptr;
+    // Only the proxy and the size now, as for a picture inserted: the step is there at once, and
+    // the full picture is read when a frame first needs it, under the picture cache.
+    if (image != nullptr) {
+        image->setDetailNeeded({SceneImage::kProxySide, SceneImage::kProxySide});
+    }
+    const bool replaced =
+        editStep(document, kBitmapChanged, [&] { return project.replacePicture(id, path); });
+    if (image != nullptr) {
+        if (replaced) {
+            image->unload();
+        }
+        image->setDetailNeeded({});
+    }
+    return replaced;
 }
 
 bool deleteScenes(ProjectDocument& document, const std::vector<int>& ids) {

@@ -8,6 +8,7 @@
 #include "core/Project.h"
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
+#include "core/ScenePicture.h"
 #include "document/ProjectDocument.h"
 #include "document/UndoHistory.h"
 #include "render/PictureInsertion.h"
@@ -196,6 +197,24 @@ TEST(SceneEdits, LengthsAndTransitionsOfScenesChangeTogether) {
     EXPECT_EQ(project.overlapAfter(1), 2 * s);
     EXPECT_EQ(project.projectLength(), 11 * s);
     EXPECT_EQ(show.history.undoName(), "Transition Length Changed");
+}
+
+TEST(SceneEdits, AReplacedPictureIsOneStepAtOnceAndReadInFullWhenNeeded) {
+    Show show;
+    const int id = show.project.idAt(1);
+    ASSERT_TRUE(SceneEdits::replacePicture(show.document, id, show.file("a.png")));
+    EXPECT_EQ(show.history.undoName(), "Bitmap Changed");
+    ScenePicture& picture = show.project.sceneById(id)->picture();
+    EXPECT_EQ(picture.path(), show.file("a.png"));
+    EXPECT_EQ(picture.width(), 160);
+    // The step did not wait for the full picture: it is read when a frame needs it.
+    EXPECT_FALSE(picture.isLoaded());
+    EXPECT_TRUE(picture.ensureLoaded());
+    // A file that is no picture changes nothing and records nothing.
+    EXPECT_FALSE(SceneEdits::replacePicture(show.document, id, show.file("c.png")));
+    EXPECT_EQ(picture.path(), show.file("a.png"));
+    ASSERT_TRUE(show.history.undo());
+    EXPECT_NE(show.project.sceneById(id)->picture().path(), show.file("a.png"));
 }
 
 TEST(SceneEdits, RoomIsLeftUnderTheLongestProject) {
