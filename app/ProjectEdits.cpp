@@ -15,11 +15,11 @@ namespace pm::ProjectEdits {
 
 namespace {
 
-constexpr int kKeyframesAdded = 4002;
-constexpr int kKeyframesModified = 4010;
-constexpr int kCropExcessTime = 4018;
-constexpr int kMarkerAdded = 4031;
-constexpr int kMarkerDeleted = 4032;
+using msg::kCropExcessTime;
+using msg::kKeyframesAdded;
+using msg::kKeyframesModified;
+using msg::kMarkerAdded;
+using msg::kMarkerDeleted;
 // A marker this close to the cursor is the one it stands on (the cursor is a float fraction).
 constexpr TickTime kAtTheCursor = kTicksPerSecond / 1000;
 

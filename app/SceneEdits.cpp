@@ -4,6 +4,7 @@
 
 #include "core/ChangeHub.h"
 #include "core/ErrorInfo.h"
+#include "core/MessageIds.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
@@ -17,12 +18,12 @@ namespace pm::SceneEdits {
 
 namespace {
 
-constexpr int kBitmapChanged = 4014;
-constexpr int kSceneLengthChanged = 4022;
-constexpr int kSceneDeleted = 4023;
-constexpr int kTransitionLengthChanged = 4025;
-constexpr int kSceneAdded = 4024;
-constexpr int kSceneMoved = 4026;
+using msg::kBitmapChanged;
+using msg::kSceneAdded;
+using msg::kSceneDeleted;
+using msg::kSceneLengthChanged;
+using msg::kSceneMoved;
+using msg::kTransitionLengthChanged;
 
 // The scenes' places, first to last, of those in the project.
 std::vector<int> placesOf(const Project& project, const std::vector<int>& ids) {

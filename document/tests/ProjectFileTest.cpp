@@ -79,6 +79,26 @@ private:
     std::string m_refused;
 };
 
+// Saves with room for no more than 20,000 bytes a file, as a disk that fills up while the
+// pictures are written.
+bool saveOnAFullDisk(test::TestDocument& doc, const std::string& path) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    if (getrlimit(RLIMIT_FSIZE, &old) != 0) {
+        ADD_FAILURE() << "no file size limit to set";
+        return true;
+    }
+    rlimit small = old;
+    small.rlim_cur = 20'000;
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) {
+        ADD_FAILURE() << "the file size limit cannot be set";
+        return true;
+    }
+    const bool saved = doc.save(path);
+    setrlimit(RLIMIT_FSIZE, &old);
+    return saved;
+}
+
 class ProjectFileTest : public ::testing::Test {
 protected:
     test::TempFolder folder;
@@ -252,15 +272,7 @@ TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFileUntouched) {
     EXPECT_EQ(test::readFile(path), before);
 
     // A disk that fills up while the pictures are written.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 20'000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = doc.save(path);
-    setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_FALSE(saved);
+    EXPECT_FALSE(saveOnAFullDisk(doc, path));
     EXPECT_EQ(errors.code(), 6206u);
     EXPECT_EQ(test::readFile(path), before);
     EXPECT_FALSE(std::filesystem::exists(path + "tmp"));
@@ -391,15 +403,7 @@ TEST_F(ProjectFileTest, AFailedSaveGivesTheSystemsReasonAndNamesTheFileChosen) {
     makeScenes(3);
     const std::string path = file("full.mzp");
     // A disk that fills up while the pictures are written.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 20'000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = doc.save(path);
-    setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_FALSE(saved);
+    EXPECT_FALSE(saveOnAFullDisk(doc, path));
     EXPECT_EQ(errors.code(), 6206u);
     EXPECT_EQ(errors.detail(), path + ": it cannot be written (" + std::strerror(EFBIG) + ")");
 }

@@ -6,10 +6,7 @@
 # usage: editor-log-out.sh PICTOMOVE
 set -eu
 PICTOMOVE="$1"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-ffmpeg -loglevel error -f lavfi -i "testsrc2=size=640x480" -frames:v 1 "$WORK/a.png"
-"$PICTOMOVE" new -o "$WORK/trip.mzp" "$WORK/a.png" "$WORK/a.png" >/dev/null 2>&1
+. "$(dirname "$0")/editor-test-setup.sh"
 
 cat > "$WORK/session.sh" <<'INNER'
 #!/bin/sh
@@ -57,6 +54,5 @@ kill -TERM $pid
 wait $pid || true
 INNER
 chmod +x "$WORK/session.sh"
-mkdir -p "$WORK/home"
 HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share" \
   xvfb-run -a -s "-screen 0 1280x800x24" "$WORK/session.sh" "$PICTOMOVE" "$WORK/trip.mzp" "$WORK"
