@@ -94,9 +94,20 @@ void describe(std::vector<Command>& t) {
     }
 }
 
+// A row of the table as it is written: what describe() adds comes after.
+struct Row {
+    Row(int id, std::string text, std::vector<std::string> keys, std::string prompt) {
+        command.id = id;
+        command.text = std::move(text);
+        command.keys = std::move(keys);
+        command.prompt = std::move(prompt);
+    }
+    Command command;
+};
+
 std::vector<Command> makeTable() {
     using namespace cmd;
-    std::vector<Command> t = {
+    std::vector<Row> t = {
         {kNew, "&New Project...", {"Ctrl+N"}, "Starts a new project"},
         {kNewWizard, "New Project &Wizard...", {}, "Makes a new project step by step"},
         {kOpen, "&Open Project...", {"Ctrl+O"}, "Opens a project"},
@@ -225,7 +236,7 @@ std::vector<Command> makeTable() {
                                   "Show Preview with Alpha", "Disable Scrub Audio"};
     for (int i = 0; i < 6; ++i) {
         t.push_back({kPreviewOptionFirst + i, overscan[i], {overscanKeys[i]}, overscanPrompts[i]});
-        t.back().tip = overscanTips[i];
+        t.back().command.tip = overscanTips[i];
     }
     t.insert(
         t.end(),
@@ -277,8 +288,12 @@ std::vector<Command> makeTable() {
             {kResetMessages, "Reset &Messages", {}, "Asks again what you told it not to ask"},
             {kAbout, "&About Pictomove...", {}, "Shows the program's version"},
         });
-    describe(t);
-    return t;
+    std::vector<Command> table;
+    for (Row& row : t) {
+        table.push_back(std::move(row.command));
+    }
+    describe(table);
+    return table;
 }
 
 }  // namespace
