@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/MessageIds.h"
+#include "core/TickTime.h"
 #include "document/ProjectFile.h"
 #include "store/MemoryStorage.h"
 
@@ -108,12 +109,20 @@ struct StoredLink {
     // shows the built-in picture.
     std::string foundAt;
 };
+// A sound the file names that was not found: kept as the file had it, so that a save does not
+// lose it.
+struct MissingSound {
+    std::string fileName;
+    TickTime in = 0, out = 0, fadeIn = 0, fadeOut = 0;
+};
 struct StoredLinks {
     std::map<int, StoredLink> scenes;  // by scene id
     std::string sound;                 // the sound file, when the file links to it
+    std::optional<MissingSound> missingSound;
     void clear() {
         scenes.clear();
         sound.clear();
+        missingSound.reset();
     }
 };
 

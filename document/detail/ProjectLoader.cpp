@@ -757,9 +757,13 @@ void ProjectLoader::loadSound(StoreKey& root) {
                        node->getInt64(key::kSoundFadeIn, 0), node->getInt64(key::kSoundFadeOut, 0));
     } else {
         sound.clear();
-        // The project opens without its sound; the user is told which file was lost.
+        // The project opens without its sound; the user is told which file was lost, and a save
+        // keeps naming it, so that it is found again once it is back.
         if (!name.empty()) {
             m_parts.context.errors().report(msg::kCouldNotLoadSound, {textArg(name)});
+            m_parts.links.missingSound = MissingSound{
+                name, node->getInt64(key::kSoundIn, 0), node->getInt64(key::kSoundOut, 0),
+                node->getInt64(key::kSoundFadeIn, 0), node->getInt64(key::kSoundFadeOut, 0)};
         }
     }
 }

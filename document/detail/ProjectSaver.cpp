@@ -579,6 +579,16 @@ bool ProjectSaver::embedPixels(StoreKey& settings, SceneImage& image, const std:
 bool ProjectSaver::writeSound(StoreKey& root) {
     StoreKeyPtr node = root.createChild(key::kSound);
     const SoundTrack& sound = m_parts.sound;
+    // A sound that was not found, and that the user put no other in the place of, keeps its name
+    // and times.
+    if (const auto& missing = m_parts.links.missingSound;
+        node && !sound.isPresent() && missing && m_mode != Mode::Snapshot) {
+        return node->setInt64(key::kSoundIn, missing->in) &&
+               node->setInt64(key::kSoundOut, missing->out) &&
+               node->setInt64(key::kSoundFadeIn, missing->fadeIn) &&
+               node->setInt64(key::kSoundFadeOut, missing->fadeOut) &&
+               node->setString(key::kSoundFile, missing->fileName);
+    }
     if (!node || !node->setInt64(key::kSoundIn, sound.inPoint()) ||
         !node->setInt64(key::kSoundOut, sound.outPoint()) ||
         !node->setInt64(key::kSoundFadeIn, sound.fadeIn()) ||

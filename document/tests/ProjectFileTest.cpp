@@ -576,6 +576,17 @@ TEST_F(ProjectFileTest, AMissingSoundIsAskedForAndGivingUpLeavesNoSound) {
     // The project opens; the record says which sound was lost.
     EXPECT_EQ(other.context().errors().code(), 6218u);
     EXPECT_NE(other.context().errors().text().find("tune.wav"), std::string::npos);
+    // Saved, it keeps naming the sound, which is found again once it is back.
+    const std::string resaved = file("resaved.mzp");
+    ASSERT_TRUE(other.save(resaved));
+    test::writeSound(sound, 1.0);
+    {
+        test::TestDocument back;
+        ASSERT_TRUE(back.open(resaved));
+        EXPECT_TRUE(back.sound().isPresent());
+        EXPECT_EQ(back.sound().fileName(), sound);
+    }
+    std::filesystem::remove(sound);
     // A file that is there but holds no sound is asked for with what is wrong with it.
     test::writeFile(sound, std::vector<std::uint8_t>(100, 0x5a));
     other.context().errors().clear();

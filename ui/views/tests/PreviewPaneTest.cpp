@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "app/CPanZoomApp.h"
+#include "app/AppStates.h"
 #include "app/SceneSelection.h"
 #include "core/ErrorInfo.h"
 #include "core/ProjectContext.h"
