@@ -61,6 +61,9 @@ struct ViewContext {
     // menus and buttons; null without a window.
     std::function<QAction*(int id)> action = {};
     ViewDialogs dialogs = {};
+    // Shows a text in one of the status bar's panes (1 the picture point under the mouse, 2 the
+    // workspace's zoom).
+    std::function<void(int pane, const std::string& text)> showStatus = {};
 
     std::string timeText(TickTime ticks) const {
         return formatTime ? formatTime(ticks) : std::to_string(ticks);

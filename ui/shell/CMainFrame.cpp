@@ -65,9 +65,10 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, const PaneCatalogue& panes, QWidge
     createActions();
     createMenus();
     createToolBars();
+    // The status bar first: the panes show their first texts in it.
+    createStatusBar();
     createViewContext();
     createPanes(panes);
-    createStatusBar();
     m_layouts->setMenu(m_windowMenu);
     m_dockShares = new DockShares(*this);
     connect(m_layouts.get(), &LayoutCommands::changed, this, [this] {
@@ -240,7 +241,15 @@ void CMainFrame::createViewContext() {
                         return showMessage(this, m_messages, MessageWord{word}, flags,
                                            QString::fromStdString(text));
                     },
-            }});
+            },
+        .showStatus =
+            [this](int pane, const std::string& text) {
+                if (pane > 0 && pane < static_cast<int>(m_statusPanes.size())) {
+                    m_statusPanes[static_cast<std::size_t>(pane)]->setText(
+                        QString::fromStdString(text));
+                }
+            },
+    });
 }
 
 PaneView* CMainFrame::makePane(const PaneEntry& entry, QWidget* parent) {

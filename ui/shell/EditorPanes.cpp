@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include "ui/framework/CommandIds.h"
+#include "ui/views/CViewMain.h"
 #include "ui/views/PreviewPane.h"
 #include "ui/views/ProjectPane.h"
 #include "ui/views/StoryboardView.h"
@@ -22,6 +23,11 @@ PaneView* makeProjectPane(const QString& caption, ViewContext& context, QWidget*
     return pane;
 }
 
+// The workspace while a scene is edited.
+PaneView* makeMain(const QString& caption, ViewContext& context, QWidget* parent) {
+    return new CViewMain(caption, context, parent);
+}
+
 PaneView* makePreview(const QString& caption, ViewContext& context, QWidget* parent) {
     return new PreviewPane(caption, context, parent);
 }
@@ -32,26 +38,35 @@ const PaneCatalogue& editorPanes() {
     static const PaneCatalogue catalogue{
         .panes =
             {
-                {cmd::kPaneProject, "BarProject", QT_TR_NOOP("Project"),
-                 Qt::BottomDockWidgetArea, PreferenceSlot::ProjectBar, makeProjectPane, ""},
+                {cmd::kPaneProject, "BarProject", QT_TR_NOOP("Project"), Qt::BottomDockWidgetArea,
+                 PreferenceSlot::ProjectBar, makeProjectPane, ""},
                 {cmd::kShowPreview, "BarPreview", QT_TR_NOOP("Preview"), Qt::RightDockWidgetArea,
                  PreferenceSlot::PreviewBar, makePreview, ""},
-                {cmd::kShowConfig, "BarConfig", QT_TR_NOOP("Configuration"),
-                 Qt::RightDockWidgetArea, PreferenceSlot::ConfigBar, {},
+                {cmd::kShowConfig,
+                 "BarConfig",
+                 QT_TR_NOOP("Configuration"),
+                 Qt::RightDockWidgetArea,
+                 PreferenceSlot::ConfigBar,
+                 {},
                  QT_TR_NOOP("The values of the edited scene's motion, to type in, will be here.")},
-                {cmd::kShowSpline, "BarSpline", QT_TR_NOOP("Spline Configuration"),
-                 Qt::BottomDockWidgetArea, PreferenceSlot::SplineBar, {},
+                {cmd::kShowSpline,
+                 "BarSpline",
+                 QT_TR_NOOP("Spline Configuration"),
+                 Qt::BottomDockWidgetArea,
+                 PreferenceSlot::SplineBar,
+                 {},
                  QT_TR_NOOP("The curves between the edited scene's keyframes will be shaped "
                             "here.")},
-                {cmd::kShowInfo, "BarInfo", QT_TR_NOOP("Info"), Qt::LeftDockWidgetArea,
-                 PreferenceSlot::InfoBar, {},
+                {cmd::kShowInfo,
+                 "BarInfo",
+                 QT_TR_NOOP("Info"),
+                 Qt::LeftDockWidgetArea,
+                 PreferenceSlot::InfoBar,
+                 {},
                  QT_TR_NOOP("Facts about the project, the scene and its picture will be listed "
                             "here.")},
             },
-        .central = {0, "ViewMain", "", Qt::NoDockWidgetArea, std::nullopt, {},
-                    QT_TR_NOOP("The picture of the scene you edit, with the camera's frame to "
-                               "move, will be here; the library of motion templates while you "
-                               "edit the whole project.")},
+        .central = {0, "ViewMain", "", Qt::NoDockWidgetArea, std::nullopt, makeMain, ""},
     };
     return catalogue;
 }
