@@ -18,9 +18,11 @@ namespace pm {
 namespace {
 
 struct Show {
+    // One folder per test: the tests run side by side, and each removes its own at the end.
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
-        ("scene-edits-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        (std::string("scene-edits-") +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     ProjectDocument document;
     Project& project = document.context().project();
     UndoHistory& history = document.history();
