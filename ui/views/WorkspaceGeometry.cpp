@@ -186,4 +186,12 @@ WorkspaceGeometry::Point WorkspaceGeometry::pictureAt(double x, double y) const 
             std::trunc((m_scrollY + y) / m_zoom - m_h / 2.0)};
 }
 
+WorkspaceGeometry::Point WorkspaceGeometry::fromScreen(double x, double y) const {
+    if (!hasPicture()) {
+        return {};
+    }
+    return {((m_scrollX + x) / m_zoom - m_w / 2.0) / m_w,
+            ((m_scrollY + y) / m_zoom - m_h / 2.0) / m_h};
+}
+
 }  // namespace pm::ui

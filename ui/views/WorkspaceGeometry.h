@@ -58,6 +58,10 @@ public:
     // (truncated; the picture's top left pixel is 0, 0).
     Point toScreen(double u, double v) const;
     Point pictureAt(double x, double y) const;
+    // The normalized picture point under a screen point, not rounded.
+    Point fromScreen(double x, double y) const;
+    double pictureWidth() const { return m_w; }
+    double pictureHeight() const { return m_h; }
 
 private:
     // Shows the scroll bars the work area needs at the present zoom; true when any changed.
