@@ -398,6 +398,9 @@ void CPanZoomApp::showUndoNames(const std::optional<std::string>& undo,
     m_canRedo = redo.has_value();
     m_undoText = pm::undoMenuText(false, undo);
     m_redoText = pm::undoMenuText(true, redo);
+    if (m_undoListener) {
+        m_undoListener();
+    }
 }
 
 void CPanZoomApp::setDocumentPath(const std::string& path) {

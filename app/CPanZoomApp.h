@@ -62,6 +62,9 @@ public:
     // could not be loaded), where status lines go, and the services exporters get.
     void setProjectOpener(ProjectOpener opener);
     void setStatusSink(StatusSink sink) { m_status = std::move(sink); }
+    // Told after every step recorded, undone or redone, so that a window's Undo and Redo follow
+    // steps recorded after the change they hold was told (a drag's, at its end).
+    void setUndoListener(std::function<void()> listener) { m_undoListener = std::move(listener); }
     void setHostServices(plugin::HostServices* services);
 
     // Start-up as far as it needs no window: pixel routines, path macros, the time display, the
@@ -193,6 +196,7 @@ private:
     TempFileList m_tempFiles;
     ProjectOpener m_openProject;
     StatusSink m_status;
+    std::function<void()> m_undoListener;
     std::unique_ptr<HeadlessHostServices> m_headlessServices;
     plugin::HostServices* m_hostServices = nullptr;
     std::unique_ptr<ExporterManager> m_exporters;

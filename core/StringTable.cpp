@@ -28,6 +28,25 @@ constexpr Entry kTable[] = {
     {268, "Transition Length"},
     {269, "Scene Length"},
     {285, "Adding Scenes..."},
+    // The workspace tools' status texts.
+    {350, "Drag to move the picture in the window"},
+    {351, "Click to zoom in, Ctrl+click to zoom out, or drag a box to zoom to it"},
+    {352, "Drag to move the viewfinder; hold Ctrl to move its anchor point instead"},
+    {353,
+     "Drag a corner to scale the viewfinder, its inside to move it; Ctrl+drag moves the anchor "
+     "point"},
+    {354, "Drag to scale the viewfinder; Shift keeps to powers of two"},
+    {355,
+     "Drag a corner to rotate the viewfinder, its inside to move it; Ctrl+drag moves the "
+     "anchor point"},
+    {357, "Drag to scale and rotate the viewfinder; Shift keeps to the rotation step"},
+    {358, "Drag the centre to tilt the camera, a corner to scale and rotate, the inside to move"},
+    {359, "Drag to tilt the camera"},
+    {360,
+     "Drag a point to move it, its handles to shape the path; Ctrl+drag moves the whole path; "
+     "Delete removes the point"},
+    {361, "Drag to move the point of the path"},
+    {362, "Drag to shape the path at the point"},
     {500, "The current layout will be lost if you load a new layout.\nDo you wish to continue?"},
     {501,
      "The current preferences will be lost if you restore the factory settings.\nDo you wish to "

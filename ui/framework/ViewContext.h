@@ -64,6 +64,8 @@ struct ViewContext {
     // Shows a text in one of the status bar's panes (1 the picture point under the mouse, 2 the
     // workspace's zoom).
     std::function<void(int pane, const std::string& text)> showStatus = {};
+    // Shows a guide (by its id) unless it was shown in this run already.
+    std::function<void(int id)> showGuide = {};
 
     std::string timeText(TickTime ticks) const {
         return formatTime ? formatTime(ticks) : std::to_string(ticks);

@@ -82,6 +82,7 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, const PaneCatalogue& panes, QWidge
         postGuide(mode == EditMode::Scene ? kSceneEditingGuide : kProjectEditingGuide);
     });
     connect(m_changes.get(), &ChangeHubAdaptor::changed, this, &CMainFrame::refreshCommands);
+    document.app().setUndoListener([this] { refreshCommands(); });
     // The cursor's time in the current time display.
     connect(m_changes.get(), &ChangeHubAdaptor::cursorMoved, this, &CMainFrame::updateTimePane);
     connect(m_changes.get(), &ChangeHubAdaptor::timeDisplayChanged, this,
@@ -106,6 +107,7 @@ CMainFrame::~CMainFrame() {
     // The windows the frame still holds (a guide, say) go after its members: the focus they give
     // back on the way must not reach a frame already half gone.
     disconnect(qApp, nullptr, this, nullptr);
+    m_document.app().setUndoListener({});
     // The panes' preferences stay with the program only while the panes exist.
     for (PaneView* pane : m_panes) {
         if (auto* participant = dynamic_cast<PreferenceParticipant*>(pane)) {
@@ -244,11 +246,12 @@ void CMainFrame::createViewContext() {
             },
         .showStatus =
             [this](int pane, const std::string& text) {
-                if (pane > 0 && pane < static_cast<int>(m_statusPanes.size())) {
+                if (pane >= 0 && pane < static_cast<int>(m_statusPanes.size())) {
                     m_statusPanes[static_cast<std::size_t>(pane)]->setText(
                         QString::fromStdString(text));
                 }
             },
+        .showGuide = [this](int id) { postGuide(id); },
     });
 }
 

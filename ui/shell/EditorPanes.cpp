@@ -66,7 +66,8 @@ const PaneCatalogue& editorPanes() {
                  QT_TR_NOOP("Facts about the project, the scene and its picture will be listed "
                             "here.")},
             },
-        .central = {0, "ViewMain", "", Qt::NoDockWidgetArea, std::nullopt, makeMain, ""},
+        .central = {0, "ViewMain", "", Qt::NoDockWidgetArea, PreferenceSlot::ActiveView, makeMain,
+                    ""},
     };
     return catalogue;
 }

@@ -2,10 +2,13 @@
 
 #include <QLabel>
 #include <QStackedLayout>
+#include <algorithm>
 
+#include "app/Preferences.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
 #include "document/ProjectDocument.h"
+#include "store/StoreKey.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/views/WorkspaceView.h"
@@ -15,8 +18,24 @@ namespace pm::ui {
 namespace {
 
 // The status bar's panes the workspace fills.
+constexpr int kPromptPane = 0;
 constexpr int kPixelPane = 1;
 constexpr int kZoomPane = 2;
+// Shown the first time a tool that edits the motion is chosen.
+constexpr int kToolsGuide = 505;
+constexpr const char* kToolsSection = "Tools";
+constexpr double kDefaultDegree = 5.0;
+
+// The tool commands, in command order.
+constexpr ToolId kTools[] = {ToolId::Pan,        ToolId::Magnifier, ToolId::ScaleMove,
+                             ToolId::RotateMove, ToolId::Camera,    ToolId::Path,
+                             ToolId::AnchorPoint};
+constexpr int kToolCount = static_cast<int>(std::size(kTools));
+
+std::optional<ToolId> toolOf(int command) {
+    const int i = command - cmd::kToolFirst;
+    return i >= 0 && i < kToolCount ? std::optional<ToolId>(kTools[i]) : std::nullopt;
+}
 
 }  // namespace
 
@@ -43,6 +62,8 @@ CViewMain::CViewMain(const QString& caption, ViewContext& context, QWidget* pare
             [status](const QString& text) { status(kPixelPane, text); });
     connect(m_workspace, &WorkspaceView::zoomChanged, this,
             [status](const QString& text) { status(kZoomPane, text); });
+    connect(m_workspace, &WorkspaceView::statusTextChanged, this,
+            [status](const QString& text) { status(kPromptPane, text); });
     connect(&changes(), &ChangeHubAdaptor::editModeChanged, this, &CViewMain::followEditMode);
     connect(&changes(), &ChangeHubAdaptor::projectReplaced, this, &CViewMain::followEditMode);
     connect(&changes(), &ChangeHubAdaptor::currentSceneChanged, this, &CViewMain::followEditMode);
@@ -61,21 +82,31 @@ void CViewMain::followEditMode() {
 }
 
 std::optional<CommandState> CViewMain::commandState(int id) const {
+    if (const auto tool = toolOf(id)) {
+        return CommandState{showsWorkspace(), m_workspace->tool() == *tool};
+    }
     switch (id) {
         case cmd::kZoomIn:
-            return CommandState{showsWorkspace() && m_workspace->geometry().canZoomIn(), false};
+            return CommandState{showsWorkspace() && m_workspace->workArea().canZoomIn(), false};
         case cmd::kZoomOut:
-            return CommandState{showsWorkspace() && m_workspace->geometry().canZoomOut(), false};
+            return CommandState{showsWorkspace() && m_workspace->workArea().canZoomOut(), false};
         case cmd::kFitToWindow:
         case cmd::kActualPixels:
         case cmd::kCentre:
-            return CommandState{showsWorkspace() && m_workspace->geometry().hasPicture(), false};
+            return CommandState{showsWorkspace() && m_workspace->workArea().hasPicture(), false};
         default:
             return std::nullopt;
     }
 }
 
 bool CViewMain::runCommand(int id) {
+    if (const auto tool = toolOf(id)) {
+        m_workspace->setTool(*tool);
+        if (*tool != ToolId::Pan && *tool != ToolId::Magnifier && context().showGuide) {
+            context().showGuide(kToolsGuide);
+        }
+        return true;
+    }
     switch (id) {
         case cmd::kZoomIn:
             m_workspace->zoomIn();
@@ -95,6 +126,16 @@ bool CViewMain::runCommand(int id) {
         default:
             return false;
     }
+}
+
+void CViewMain::exchangePreferences(StoreKey& settings, bool save) {
+    StoreKeyPtr node = Preferences::subsection(settings, kToolsSection, save);
+    if (save) {
+        node->setDouble("Degree", m_workspace->degreeStepDegrees());
+        return;
+    }
+    const double degree = node->getDouble("Degree", kDefaultDegree);
+    m_workspace->setDegreeStep(degree >= 1.0 && degree <= 90.0 ? degree : kDefaultDegree);
 }
 
 }  // namespace pm::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PreferenceParticipant.h"
 #include "ui/framework/PaneView.h"
 
 class QLabel;
@@ -11,9 +12,9 @@ class WorkspaceView;
 
 // The main window's centre: the workspace while a scene is edited; while the whole project is
 // edited, a line on what to do (the library of motion templates comes there). It takes the
-// workspace's commands (the zooms, and the tools once they are in) wherever the focus is, the
-// window's router offering them to every pane.
-class CViewMain : public PaneView {
+// workspace's commands (the zooms and the tools) wherever the focus is, the window's router
+// offering them to every pane.
+class CViewMain : public PaneView, public PreferenceParticipant {
     Q_OBJECT
 public:
     CViewMain(const QString& caption, ViewContext& context, QWidget* parent = nullptr);
@@ -24,6 +25,8 @@ public:
 
     std::optional<CommandState> commandState(int id) const override;
     bool runCommand(int id) override;
+    // The "Tools" settings: the rotation step with Shift ("Degree", 1 to 90 degrees).
+    void exchangePreferences(StoreKey& settings, bool save) override;
 
 private:
     // Shows the workspace or the line, as the edit mode has it.

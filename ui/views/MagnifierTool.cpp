@@ -15,17 +15,17 @@ constexpr double kBoxStart = 2.0;
 }  // namespace
 
 MagnifierTool::MagnifierTool(ToolHost& host) : WorkspaceTool(host) {
-    showCursor(false);
+    updateCursor(false);
 }
 
 int MagnifierTool::statusText() const {
     return kMagnifierText;
 }
 
-void MagnifierTool::showCursor(bool ctrl) {
-    host().setCursor(m_box  ? WorkspaceCursor::Move
-                     : ctrl ? WorkspaceCursor::ZoomOut
-                            : WorkspaceCursor::ZoomIn);
+void MagnifierTool::updateCursor(bool ctrl) {
+    host().showCursor(m_box  ? WorkspaceCursor::Move
+                      : ctrl ? WorkspaceCursor::ZoomOut
+                             : WorkspaceCursor::ZoomIn);
 }
 
 WorkspaceGeometry::Rect MagnifierTool::clickRect(const WorkspaceGeometry& g, double x, double y,
@@ -58,7 +58,7 @@ void MagnifierTool::mouseMove(const ToolInput& in) {
             host().overlayChanged();
         }
     }
-    showCursor(in.ctrl);
+    updateCursor(in.ctrl);
 }
 
 void MagnifierTool::leftUp(const ToolInput& in) {
@@ -78,7 +78,7 @@ void MagnifierTool::leftUp(const ToolInput& in) {
     } else {
         host().zoomToRect(clickRect(g, in.x, in.y, in.ctrl));
     }
-    showCursor(in.ctrl);
+    updateCursor(in.ctrl);
 }
 
 void MagnifierTool::captureLost() {
@@ -91,7 +91,7 @@ void MagnifierTool::captureLost() {
 
 bool MagnifierTool::keyDown(ToolKey key, const ToolInput& /*in*/) {
     if (key == ToolKey::Control) {
-        showCursor(true);
+        updateCursor(true);
         return true;
     }
     return false;
@@ -99,7 +99,7 @@ bool MagnifierTool::keyDown(ToolKey key, const ToolInput& /*in*/) {
 
 bool MagnifierTool::keyUp(ToolKey key, const ToolInput& /*in*/) {
     if (key == ToolKey::Control) {
-        showCursor(false);
+        updateCursor(false);
         return true;
     }
     return false;

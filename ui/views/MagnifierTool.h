@@ -26,7 +26,7 @@ public:
                                              bool out);
 
 private:
-    void showCursor(bool ctrl);
+    void updateCursor(bool ctrl);
 
     bool m_pressed = false;
     bool m_box = false;

@@ -11,7 +11,7 @@ constexpr int kPanText = 350;
 }  // namespace
 
 PanTool::PanTool(ToolHost& host) : WorkspaceTool(host) {
-    host.setCursor(WorkspaceCursor::Pan);
+    host.showCursor(WorkspaceCursor::Pan);
 }
 
 int PanTool::statusText() const {
@@ -26,7 +26,7 @@ void PanTool::leftDown(const ToolInput& in) {
 }
 
 void PanTool::mouseMove(const ToolInput& in) {
-    host().setCursor(WorkspaceCursor::Pan);
+    host().showCursor(WorkspaceCursor::Pan);
     if (m_dragging) {
         host().scrollTo(m_scrollX + static_cast<int>(std::lround(m_press.x - in.x)),
                         m_scrollY + static_cast<int>(std::lround(m_press.y - in.y)));

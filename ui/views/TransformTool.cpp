@@ -186,7 +186,7 @@ void TransformTool::showRestCursor(const ToolInput& in) {
     m_cursor = zone == Zone::Outside && in.ctrl && anchorCursorOutside()
                    ? WorkspaceCursor::AnchorDrag
                    : cursorFor(drag);
-    host().setCursor(m_cursor);
+    host().showCursor(m_cursor);
 }
 
 void TransformTool::leftDown(const ToolInput& in) {
@@ -226,7 +226,7 @@ void TransformTool::leftDown(const ToolInput& in) {
     m_grab = m_drag == Drag::CameraHandle ? Point{p.x - handle.x, p.y - handle.y}
                                           : Point{p.x - frame.centre.x, p.y - frame.centre.y};
     m_cursor = cursorFor(m_drag);
-    host().setCursor(m_cursor);
+    host().showCursor(m_cursor);
 }
 
 void TransformTool::mouseMove(const ToolInput& in) {

@@ -3,7 +3,7 @@
 namespace pm::ui {
 
 ScaleMoveTool::ScaleMoveTool(ToolHost& host) : TransformTool(host) {
-    host.setCursor(restCursor());
+    host.showCursor(restCursor());
 }
 
 TransformTool::Drag ScaleMoveTool::dragFor(Zone zone, bool ctrl) const {
@@ -20,7 +20,7 @@ TransformTool::Drag ScaleMoveTool::dragFor(Zone zone, bool ctrl) const {
 }
 
 RotateMoveTool::RotateMoveTool(ToolHost& host) : TransformTool(host) {
-    host.setCursor(restCursor());
+    host.showCursor(restCursor());
 }
 
 TransformTool::Drag RotateMoveTool::dragFor(Zone zone, bool ctrl) const {
@@ -37,7 +37,7 @@ TransformTool::Drag RotateMoveTool::dragFor(Zone zone, bool ctrl) const {
 }
 
 AnchorPointTool::AnchorPointTool(ToolHost& host) : TransformTool(host) {
-    host.setCursor(restCursor());
+    host.showCursor(restCursor());
 }
 
 TransformTool::Drag AnchorPointTool::dragFor(Zone zone, bool ctrl) const {
@@ -54,7 +54,7 @@ TransformTool::Drag AnchorPointTool::dragFor(Zone zone, bool ctrl) const {
 }
 
 CameraTool::CameraTool(ToolHost& host) : TransformTool(host) {
-    host.setCursor(restCursor());
+    host.showCursor(restCursor());
 }
 
 TransformTool::Drag CameraTool::dragFor(Zone zone, bool ctrl) const {

@@ -74,11 +74,11 @@ using Overlay = std::vector<OverlayShape>;
 class ToolHost {
 public:
     virtual ~ToolHost() = default;
-    virtual const WorkspaceGeometry& geometry() const = 0;
+    virtual const WorkspaceGeometry& workArea() const = 0;
     // The edited scene; none while there is none.
     virtual Scene* scene() const = 0;
     virtual GestureEdit& edits() = 0;
-    virtual void setCursor(WorkspaceCursor cursor) = 0;
+    virtual void showCursor(WorkspaceCursor cursor) = 0;
     virtual void scrollTo(int x, int y) = 0;
     virtual void zoomToRect(const WorkspaceGeometry::Rect& rect) = 0;
     // The tool's overlay changed (its status text too, perhaps).
@@ -127,7 +127,7 @@ public:
 
 protected:
     ToolHost& host() const { return m_host; }
-    const WorkspaceGeometry& geometry() const { return m_host.geometry(); }
+    const WorkspaceGeometry& geometry() const { return m_host.workArea(); }
 
 private:
     ToolHost& m_host;

@@ -1,21 +1,28 @@
 #include "ui/views/WorkspaceView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "core/MotionParameter.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
+#include "core/StringTable.h"
 #include "document/ProjectDocument.h"
 #include "render/CameraGeometry.h"
 #include "render/LevelAccess.h"
 #include "render/SceneImage.h"
 #include "ui/framework/ChangeHubAdaptor.h"
+#include "ui/views/MagnifierTool.h"
+#include "ui/views/PanTool.h"
+#include "ui/views/TransformTools.h"
+#include "ui/views/WorkspaceCursors.h"
 
 namespace pm::ui {
 
@@ -27,7 +34,7 @@ constexpr int kLoadingMs = 200;
 }  // namespace
 
 WorkspaceView::WorkspaceView(ViewContext& context, QWidget* parent)
-    : QAbstractScrollArea(parent), m_context(context) {
+    : QAbstractScrollArea(parent), m_context(context), m_edits(context.document) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -36,6 +43,8 @@ WorkspaceView::WorkspaceView(ViewContext& context, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     m_loading.setInterval(kLoadingMs);
     connect(&m_loading, &QTimer::timeout, this, &WorkspaceView::redrawPicture);
+    connect(&m_autoScrollTimer, &QTimer::timeout, this, &WorkspaceView::autoScrollTick);
+    m_tool = std::make_unique<ScaleMoveTool>(static_cast<ToolHost&>(*this));
     ChangeHubAdaptor& changes = context.changes;
     connect(&changes, &ChangeHubAdaptor::projectReplaced, this, &WorkspaceView::followScene);
     connect(&changes, &ChangeHubAdaptor::currentSceneChanged, this, &WorkspaceView::followScene);
@@ -46,8 +55,19 @@ WorkspaceView::WorkspaceView(ViewContext& context, QWidget* parent)
             [this](float) { viewport()->update(); });
     connect(&changes, &ChangeHubAdaptor::keysChanged, this,
             [this](unsigned) { viewport()->update(); });
+    // Playing or exporting locks editing: a drag under way ends.
+    connect(&changes, &ChangeHubAdaptor::appStateChanged, this, [this](AppState state) {
+        m_appState = state;
+        if (locked() && m_dragging) {
+            m_dragging = false;
+            m_autoScrollTimer.stop();
+            m_tool->captureLost();
+        }
+    });
     followScene();
 }
+
+WorkspaceView::~WorkspaceView() = default;
 
 Scene* WorkspaceView::scene() const {
     Project& project = m_context.document.context().project();
@@ -63,6 +83,10 @@ void WorkspaceView::followScene() {
     const bool another =
         id != m_sceneId || picture != m_shownPicture || w != m_pictureWidth || h != m_pictureHeight;
     if (another) {
+        if (m_dragging) {
+            m_dragging = false;
+            m_tool->captureLost();
+        }
         // Another scene, or a picture of another size, is shown whole.
         m_geometry.setPicture(w, h);
         m_geometry.fitToWindow();
@@ -178,22 +202,29 @@ void WorkspaceView::redrawPicture() {
 
 QPolygonF WorkspaceView::viewfinder() const {
     const Scene* s = scene();
-    if (s == nullptr || !m_geometry.hasPicture()) {
+    if (s == nullptr) {
         return {};
     }
-    const FrameCorners c = evalSceneCorners(*s, s->cursor(), 0.0);
-    // The corners come top left, top right, bottom left, bottom right.
-    const auto point = [&](int i) {
-        const WorkspaceGeometry::Point p = m_geometry.toScreen(c[2 * i], c[2 * i + 1]);
-        return QPointF(p.x, p.y);
-    };
-    return QPolygonF({point(0), point(1), point(3), point(2)});
+    const ViewfinderFrame frame = ViewfinderFrame::of(*s, m_geometry);
+    if (!frame.valid) {
+        return {};
+    }
+    QPolygonF corners;
+    for (const WorkspaceGeometry::Point& p : frame.corners) {
+        corners << QPointF(p.x, p.y);
+    }
+    return corners;
 }
 
 void WorkspaceView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(viewport());
     painter.drawImage(QPoint(0, 0), m_under);
-    paintViewfinder(painter);
+    const Overlay overlay = m_tool->overlay();
+    // The navigation tools draw no viewfinder of their own.
+    if (tool() == ToolId::Pan || tool() == ToolId::Magnifier) {
+        paintViewfinder(painter);
+    }
+    paintOverlay(painter, overlay);
 }
 
 void WorkspaceView::paintViewfinder(QPainter& painter) const {
@@ -201,27 +232,65 @@ void WorkspaceView::paintViewfinder(QPainter& painter) const {
     if (frame.isEmpty()) {
         return;
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPointF centre;
+    OverlayShape quad;
+    quad.kind = OverlayShape::Kind::Polygon;
     for (const QPointF& p : frame) {
-        centre += p / 4.0;
+        quad.points.push_back({p.x(), p.y()});
     }
-    // A light line on a dark outline shows on any picture.
-    for (const auto& [colour, width] :
-         {std::pair{QColor(0, 0, 0, 170), 3.0}, std::pair{QColor(255, 255, 255), 1.0}}) {
-        painter.setPen(QPen(colour, width));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolygon(frame);
-        painter.drawLine(centre - QPointF(10, 0), centre + QPointF(10, 0));
-        painter.drawLine(centre - QPointF(0, 10), centre + QPointF(0, 10));
-        for (const QPointF& corner : frame) {
-            painter.drawRect(QRectF(corner - QPointF(2.5, 2.5), QSizeF(5, 5)));
+    paintOverlay(painter, {quad});
+}
+
+void WorkspaceView::paintOverlay(QPainter& painter, const Overlay& overlay) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    // A light line on a dark outline shows on any picture; the path is grey on dark.
+    for (const bool outline : {true, false}) {
+        for (const OverlayShape& shape : overlay) {
+            const Qt::PenStyle style = outline                                    ? Qt::SolidLine
+                                       : shape.line == OverlayShape::Line::Dashed ? Qt::DashLine
+                                       : shape.line == OverlayShape::Line::Dotted ? Qt::DotLine
+                                                                                  : Qt::SolidLine;
+            const QColor colour = outline      ? QColor(0, 0, 0, 170)
+                                  : shape.grey ? QColor(128, 128, 128)
+                                               : QColor(255, 255, 255);
+            painter.setPen(QPen(colour, outline ? 3.0 : 1.0, style));
+            QPolygonF points;
+            for (const WorkspaceGeometry::Point& p : shape.points) {
+                points << QPointF(p.x, p.y);
+            }
+            switch (shape.kind) {
+                case OverlayShape::Kind::Polygon:
+                    painter.drawPolygon(points);
+                    break;
+                case OverlayShape::Kind::Polyline:
+                    painter.drawPolyline(points);
+                    break;
+                case OverlayShape::Kind::Square:
+                    for (const QPointF& p : points) {
+                        painter.drawRect(QRectF(p - QPointF(shape.size, shape.size) / 2.0,
+                                                QSizeF(shape.size, shape.size)));
+                    }
+                    break;
+                case OverlayShape::Kind::Circle:
+                    for (const QPointF& p : points) {
+                        painter.drawEllipse(p, shape.size, shape.size);
+                    }
+                    break;
+            }
         }
     }
 }
 
-void WorkspaceView::mouseMoveEvent(QMouseEvent* event) {
-    const QPointF at = event->position();
+ToolInput WorkspaceView::inputOf(QPointF at, Qt::KeyboardModifiers modifiers) const {
+    return {at.x(), at.y(), (modifiers & Qt::ControlModifier) != 0,
+            (modifiers & Qt::ShiftModifier) != 0};
+}
+
+bool WorkspaceView::locked() const {
+    return isPlaying(m_appState) || m_appState == AppState::Busy;
+}
+
+void WorkspaceView::reportPoint(QPointF at) {
     const WorkspaceGeometry::Point p = m_geometry.pictureAt(at.x(), at.y());
     const QString text =
         m_geometry.hasPicture() ? QStringLiteral("%1,%2").arg(int(p.x)).arg(int(p.y)) : QString();
@@ -229,7 +298,133 @@ void WorkspaceView::mouseMoveEvent(QMouseEvent* event) {
         m_point = text;
         emit pointChanged(text);
     }
-    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void WorkspaceView::refreshStatus() {
+    const int id = m_tool->statusText();
+    if (id != m_statusText) {
+        m_statusText = id;
+        emit statusTextChanged(id != 0 ? QString::fromUtf8(strings::find(id)) : QString());
+    }
+}
+
+void WorkspaceView::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF at = event->position();
+    reportPoint(at);
+    if (locked()) {
+        return;
+    }
+    m_lastInput = inputOf(at, event->modifiers());
+    m_tool->mouseMove(m_lastInput);
+    if (m_dragging && m_autoScrollArmed) {
+        m_autoScroll.follow(
+            AutoScroll::edgesOf(at.x(), at.y(), viewport()->width(), viewport()->height()));
+        if (!m_autoScroll.running()) {
+            m_autoScrollTimer.stop();
+        } else if (!m_autoScrollTimer.isActive()) {
+            m_autoScrollTimer.start(m_autoScroll.interval());
+        }
+    }
+    refreshStatus();
+}
+
+void WorkspaceView::mousePressEvent(QMouseEvent* event) {
+    if (locked() || scene() == nullptr) {
+        return;
+    }
+    const ToolInput in = inputOf(event->position(), event->modifiers());
+    m_lastInput = in;
+    if (event->button() == Qt::LeftButton) {
+        setFocus(Qt::MouseFocusReason);
+        m_dragging = true;
+        m_tool->leftDown(in);
+        m_autoScrollArmed = (m_tool->flags() & WorkspaceTool::kAutoScroll) != 0;
+        m_autoScroll.follow(0);
+    } else if (event->button() == Qt::RightButton) {
+        m_tool->rightDown(in);
+    }
+    refreshStatus();
+}
+
+void WorkspaceView::mouseReleaseEvent(QMouseEvent* event) {
+    if (locked()) {
+        return;
+    }
+    const ToolInput in = inputOf(event->position(), event->modifiers());
+    if (event->button() == Qt::LeftButton && m_dragging) {
+        m_dragging = false;
+        m_autoScrollTimer.stop();
+        m_autoScroll.follow(0);
+        m_tool->leftUp(in);
+    } else if (event->button() == Qt::RightButton) {
+        m_tool->rightUp(in);
+    }
+    refreshStatus();
+}
+
+void WorkspaceView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (locked() || scene() == nullptr) {
+        return;
+    }
+    const ToolInput in = inputOf(event->position(), event->modifiers());
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = true;
+        m_tool->leftDoubleClick(in);
+    } else if (event->button() == Qt::RightButton) {
+        m_tool->rightDoubleClick(in);
+    }
+    refreshStatus();
+}
+
+namespace {
+
+ToolKey toolKey(int key) {
+    switch (key) {
+        case Qt::Key_Left:
+            return ToolKey::Left;
+        case Qt::Key_Right:
+            return ToolKey::Right;
+        case Qt::Key_Up:
+            return ToolKey::Up;
+        case Qt::Key_Down:
+            return ToolKey::Down;
+        case Qt::Key_Delete:
+            return ToolKey::Delete;
+        case Qt::Key_Control:
+            return ToolKey::Control;
+        case Qt::Key_Shift:
+            return ToolKey::Shift;
+        default:
+            return ToolKey::Other;
+    }
+}
+
+}  // namespace
+
+void WorkspaceView::keyPressEvent(QKeyEvent* event) {
+    const ToolKey key = toolKey(event->key());
+    ToolInput in = m_lastInput;
+    in.ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    in.shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    if (!locked() && key != ToolKey::Other && scene() != nullptr && m_tool->keyDown(key, in)) {
+        refreshStatus();
+        return;
+    }
+    refreshStatus();
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void WorkspaceView::keyReleaseEvent(QKeyEvent* event) {
+    const ToolKey key = toolKey(event->key());
+    ToolInput in = m_lastInput;
+    in.ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    in.shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    if (!locked() && key != ToolKey::Other && m_tool->keyUp(key, in)) {
+        refreshStatus();
+        return;
+    }
+    refreshStatus();
+    QAbstractScrollArea::keyReleaseEvent(event);
 }
 
 void WorkspaceView::leaveEvent(QEvent* event) {
@@ -238,32 +433,126 @@ void WorkspaceView::leaveEvent(QEvent* event) {
     QAbstractScrollArea::leaveEvent(event);
 }
 
+void WorkspaceView::autoScrollTick() {
+    const unsigned edges = m_autoScroll.edges();
+    if (!m_dragging || edges == 0) {
+        m_autoScrollTimer.stop();
+        return;
+    }
+    const int pixels = m_autoScroll.tick();
+    const int dx =
+        (edges & AutoScroll::kRight ? pixels : 0) - (edges & AutoScroll::kLeft ? pixels : 0);
+    const int dy =
+        (edges & AutoScroll::kBottom ? pixels : 0) - (edges & AutoScroll::kTop ? pixels : 0);
+    m_geometry.scrollTo(m_geometry.scrollX() + dx, m_geometry.scrollY() + dy);
+    m_fitted = false;
+    viewMoved();
+    reportPoint(QPointF(m_lastInput.x, m_lastInput.y));
+    m_tool->mouseMove(m_lastInput);
+    m_autoScrollTimer.setInterval(m_autoScroll.interval());
+}
+
+void WorkspaceView::setTool(ToolId id) {
+    if (m_tool && m_tool->id() == id) {
+        return;
+    }
+    if (m_dragging) {
+        m_dragging = false;
+        m_autoScrollTimer.stop();
+        m_tool->captureLost();
+    }
+    switch (id) {
+        case ToolId::Pan:
+            m_tool = std::make_unique<PanTool>(static_cast<ToolHost&>(*this));
+            break;
+        case ToolId::Magnifier:
+            m_tool = std::make_unique<MagnifierTool>(static_cast<ToolHost&>(*this));
+            break;
+        case ToolId::RotateMove:
+            m_tool = std::make_unique<RotateMoveTool>(static_cast<ToolHost&>(*this));
+            break;
+        case ToolId::AnchorPoint:
+            m_tool = std::make_unique<AnchorPointTool>(static_cast<ToolHost&>(*this));
+            break;
+        case ToolId::Camera:
+            m_tool = std::make_unique<CameraTool>(static_cast<ToolHost&>(*this));
+            break;
+        case ToolId::ScaleMove:
+        case ToolId::Path:
+            m_tool = std::make_unique<ScaleMoveTool>(static_cast<ToolHost&>(*this));
+            break;
+    }
+    m_overlayRect = {};
+    viewport()->update();
+    refreshStatus();
+    emit toolChanged(m_tool->id());
+}
+
+void WorkspaceView::selectTool(ToolId id) {
+    // Not while the present tool is still handling its event.
+    QMetaObject::invokeMethod(
+        this, [this, id] { setTool(id); }, Qt::QueuedConnection);
+}
+
+void WorkspaceView::showCursor(WorkspaceCursor cursor) {
+    auto it = m_cursors.find(cursor);
+    if (it == m_cursors.end()) {
+        it = m_cursors.emplace(cursor, workspaceCursor(cursor)).first;
+    }
+    viewport()->setCursor(it->second);
+}
+
+void WorkspaceView::scrollTo(int x, int y) {
+    m_geometry.scrollTo(x, y);
+    m_fitted = false;
+    viewMoved();
+}
+
+void WorkspaceView::zoomToRect(const WorkspaceGeometry::Rect& rect) {
+    m_geometry.zoomToRect(rect);
+    m_fitted = false;
+    viewMoved();
+}
+
+void WorkspaceView::overlayChanged() {
+    // Only what the overlay covered and covers now.
+    const WorkspaceGeometry::Rect r = m_tool->redrawRect();
+    const QRect now = QRectF(r.x, r.y, r.width, r.height).toAlignedRect();
+    viewport()->update(m_overlayRect.united(now));
+    m_overlayRect = now;
+}
+
+double WorkspaceView::degreeStep() const {
+    return m_degrees * std::numbers::pi / 180.0;
+}
+
+void WorkspaceView::viewMoved() {
+    syncBars();
+    redrawPicture();
+}
+
 void WorkspaceView::zoomIn() {
     m_geometry.zoomIn();
     m_fitted = false;
-    syncBars();
-    redrawPicture();
+    viewMoved();
 }
 
 void WorkspaceView::zoomOut() {
     m_geometry.zoomOut();
     m_fitted = false;
-    syncBars();
-    redrawPicture();
+    viewMoved();
 }
 
 void WorkspaceView::fitToWindow() {
     m_geometry.fitToWindow();
     m_fitted = true;
-    syncBars();
-    redrawPicture();
+    viewMoved();
 }
 
 void WorkspaceView::actualPixels() {
     m_geometry.actualPixels();
     m_fitted = false;
-    syncBars();
-    redrawPicture();
+    viewMoved();
 }
 
 void WorkspaceView::centre() {
@@ -273,8 +562,7 @@ void WorkspaceView::centre() {
     }
     m_geometry.centreOn(s->evaluate(PosX, s->cursor()), s->evaluate(PosY, s->cursor()));
     m_fitted = false;
-    syncBars();
-    redrawPicture();
+    viewMoved();
 }
 
 }  // namespace pm::ui

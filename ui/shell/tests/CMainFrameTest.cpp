@@ -96,8 +96,8 @@ TEST(CMainFrame, TheCaptionAndTheUndoItemFollowTheDocument) {
     Project& project = doc.context().project();
     const int base = project.sceneCount();
     ASSERT_GE(project.insertSceneAt(0, "", 3 * kTicksPerSecond), 0);
+    // A step recorded after its change was told (as a drag's is) reaches the window too.
     doc.document().history().record(msg::kKeyframeAdded);
-    frame.refreshCommands();
     EXPECT_TRUE(frame.isWindowModified());
     EXPECT_EQ(frame.action(cmd::kUndo)->text(), "&Undo Keyframe Added");
     EXPECT_TRUE(frame.action(cmd::kUndo)->isEnabled());
@@ -436,6 +436,30 @@ TEST(CMainFrame, EditSceneAndEditProjectSwitchTheModeAndAreOffWhilePlaying) {
     EXPECT_FALSE(frame.action(cmd::kEditScene)->isEnabled());
     EXPECT_FALSE(frame.action(cmd::kEditProject)->isEnabled());
     editor.app.setAppState(AppState::Idle);
+}
+
+TEST(CMainFrame, TheWorkspaceToolsAreCommandsWhileASceneIsEdited) {
+    TestEditor editor;
+    CMainFrame frame(editor.doc);
+    Project& project = editor.doc.context().project();
+    editor.app.setEditMode(EditMode::Project);
+    frame.refreshCommands();
+    const int rotate = cmd::kToolFirst + 3;
+    EXPECT_FALSE(frame.action(rotate)->isEnabled());
+    EXPECT_FALSE(frame.action(cmd::kZoomIn)->isEnabled());
+    project.selectScene(project.idAt(0));
+    frame.refreshCommands();
+    ASSERT_TRUE(frame.action(rotate)->isEnabled());
+    // Scale & Move to start with; a tool chosen is the one checked.
+    EXPECT_TRUE(frame.action(cmd::kToolFirst + 2)->isChecked());
+    frame.action(rotate)->trigger();
+    EXPECT_TRUE(frame.action(rotate)->isChecked());
+    EXPECT_FALSE(frame.action(cmd::kToolFirst + 2)->isChecked());
+    // The zoom in the status bar follows the zoom commands.
+    const QString before = frame.statusPaneText(2);
+    EXPECT_TRUE(before.endsWith('%')) << before.toStdString();
+    frame.action(cmd::kZoomIn)->trigger();
+    EXPECT_NE(frame.statusPaneText(2), before);
 }
 
 TEST(CMainFrame, TheTimePaneShowsTheCursorInTheTimeDisplay) {

@@ -65,7 +65,7 @@ struct Workspace {
         QCoreApplication::processEvents();
     }
     QColor pixel(double u, double v) const {
-        const WorkspaceGeometry::Point p = view->workspace().geometry().toScreen(u, v);
+        const WorkspaceGeometry::Point p = view->workspace().workArea().toScreen(u, v);
         return view->workspace().window().pixelColor(static_cast<int>(p.x), static_cast<int>(p.y));
     }
 };
@@ -89,7 +89,7 @@ TEST(CViewMain, ShowsTheEditedScenesPictureWholeAndZoomsIt) {
         EXPECT_TRUE(enabled(*w.view, id)) << id;
     }
     // A scene opens fitted: the picture whole in the window, its halves where they belong.
-    const WorkspaceGeometry& g = w.view->workspace().geometry();
+    const WorkspaceGeometry& g = w.view->workspace().workArea();
     const double fitted = g.zoom();
     const auto fits = [&g] {
         return 0.98 * std::min(g.viewWidth() / 400.0, g.viewHeight() / 300.0);
@@ -149,7 +149,7 @@ TEST(CViewMain, TheViewfinderIsTheCamerasFrameAtTheCursor) {
     scene.setKeyAtTime(Scale, 0.0f, key);
     key.value = 0.5f;
     scene.setKeyAtTime(Scale, 1.0f, key);
-    const WorkspaceGeometry& g = w.view->workspace().geometry();
+    const WorkspaceGeometry& g = w.view->workspace().workArea();
     for (const float time : {0.0f, 0.5f, 1.0f}) {
         ASSERT_TRUE(scene.setCursor(time) || time == 0.0f);
         const FrameCorners c = evalSceneCorners(scene, time, 0.0);

@@ -12,6 +12,7 @@
 #include "core/Scene.h"
 #include "document/ProjectDocument.h"
 #include "document/UndoHistory.h"
+#include "ui/views/AutoScroll.h"
 #include "ui/views/GestureEdit.h"
 #include "ui/views/MagnifierTool.h"
 #include "ui/views/PanTool.h"
@@ -44,13 +45,13 @@ struct Host : ToolHost {
         document.history().clear();
         document.history().record(4006);
     }
-    const WorkspaceGeometry& geometry() const override { return view; }
+    const WorkspaceGeometry& workArea() const override { return view; }
     Scene* scene() const override {
         Project& project = const_cast<ProjectDocument&>(document).context().project();
         return project.sceneById(project.currentSceneId());
     }
     GestureEdit& edits() override { return gesture; }
-    void setCursor(WorkspaceCursor c) override { cursor = c; }
+    void showCursor(WorkspaceCursor c) override { cursor = c; }
     void scrollTo(int x, int y) override { view.scrollTo(x, y); }
     void zoomToRect(const WorkspaceGeometry::Rect& rect) override { view.zoomToRect(rect); }
     void overlayChanged() override { ++redraws; }
@@ -401,6 +402,29 @@ TEST(NavigationTools, PanDragsTheScrollPositionAndTheMagnifierZooms) {
     // A right click selects the partner tool.
     magnifier.rightUp(at({0, 0}));
     EXPECT_EQ(host.selected, ToolId::Pan);
+}
+
+TEST(AutoScroll, SpeedsUpFromOnePixelPer100MsToSevenPer25) {
+    EXPECT_EQ(AutoScroll::edgesOf(-1, 5, 100, 50), AutoScroll::kLeft);
+    EXPECT_EQ(AutoScroll::edgesOf(100, 50, 100, 50), AutoScroll::kRight | AutoScroll::kBottom);
+    EXPECT_EQ(AutoScroll::edgesOf(0, 0, 100, 50), 0u);
+    AutoScroll scroll;
+    scroll.follow(AutoScroll::kTop);
+    std::vector<std::pair<int, int>> ticks;  // interval, pixels
+    for (int i = 0; i < 17; ++i) {
+        const int interval = scroll.interval();
+        ticks.emplace_back(interval, scroll.tick());
+    }
+    EXPECT_EQ(ticks.front(), std::make_pair(100, 1));
+    EXPECT_EQ(ticks[3], std::make_pair(85, 1));
+    EXPECT_EQ(ticks[4], std::make_pair(80, 3));
+    EXPECT_EQ(ticks[15], std::make_pair(25, 7));
+    EXPECT_EQ(ticks[16], std::make_pair(25, 7));
+    // Back inside and out again: slow again.
+    scroll.follow(0);
+    EXPECT_FALSE(scroll.running());
+    scroll.follow(AutoScroll::kLeft);
+    EXPECT_EQ(scroll.interval(), 100);
 }
 
 }  // namespace
