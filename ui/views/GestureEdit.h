@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "core/KeyframeDesc.h"
 
@@ -27,11 +28,18 @@ public:
     // Sets the values at the scene's cursor, each limited to its parameter's range, as one batch.
     // False when the model refused every write (the values then stay as they were).
     bool setValues(Scene& scene, std::initializer_list<Value> values);
-    // Writes one key at a time of its own, the fields in desc.mask; the result as set-key gives it
-    // (2 added, 1 modified, 0 refused). Callers batch several writes themselves.
-    int setKey(Scene& scene, int parameter, float time, const KeyframeDesc& desc);
-    // Names the step for a gesture whose writes are not keys set (a deletion, say).
-    void name(int step) { m_pending = step; }
+
+    struct KeyWrite {
+        int parameter = 0;
+        float time = 0.0f;
+        // The fields in its mask are written; a value is limited to the parameter's range.
+        KeyframeDesc desc;
+    };
+    // Writes the keys as one batch; false when the model refused every write.
+    bool writeKeys(Scene& scene, const std::vector<KeyWrite>& keys);
+    // Removes the keys of the parameters that lie exactly at `time`, as one batch, and names the
+    // step after how many went; the count.
+    int deleteKeys(Scene& scene, float time, std::initializer_list<int> parameters);
 
     // The step the gesture would record now; 0 when it changed nothing.
     int pending() const { return m_pending; }
@@ -39,8 +47,6 @@ public:
     void finish();
 
 private:
-    void noteResult(int result);
-
     ProjectDocument& m_document;
     int m_pending = 0;
 };

@@ -21,6 +21,7 @@
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/views/MagnifierTool.h"
 #include "ui/views/PanTool.h"
+#include "ui/views/PathTool.h"
 #include "ui/views/TransformTools.h"
 #include "ui/views/WorkspaceCursors.h"
 
@@ -477,8 +478,10 @@ void WorkspaceView::setTool(ToolId id) {
         case ToolId::Camera:
             m_tool = std::make_unique<CameraTool>(static_cast<ToolHost&>(*this));
             break;
-        case ToolId::ScaleMove:
         case ToolId::Path:
+            m_tool = std::make_unique<PathTool>(static_cast<ToolHost&>(*this));
+            break;
+        case ToolId::ScaleMove:
             m_tool = std::make_unique<ScaleMoveTool>(static_cast<ToolHost&>(*this));
             break;
     }

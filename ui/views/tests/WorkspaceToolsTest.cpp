@@ -16,6 +16,7 @@
 #include "ui/views/GestureEdit.h"
 #include "ui/views/MagnifierTool.h"
 #include "ui/views/PanTool.h"
+#include "ui/views/PathTool.h"
 #include "ui/views/TransformTools.h"
 
 namespace pm::ui {
@@ -402,6 +403,183 @@ TEST(NavigationTools, PanDragsTheScrollPositionAndTheMagnifierZooms) {
     // A right click selects the partner tool.
     magnifier.rightUp(at({0, 0}));
     EXPECT_EQ(host.selected, ToolId::Pan);
+}
+
+// A path of three points: PosX keyed at 0, 0.5 and 1, PosY at 0 and 1 only; one undo step.
+void threePoints(Host& host, InterpolationMode mode = InterpolationMode::Spline) {
+    Scene& scene = *host.scene();
+    scene.deleteAllKeys();
+    const auto key = [&](int parameter, float time, float value) {
+        KeyframeDesc desc;
+        desc.time = time;
+        desc.value = value;
+        desc.mode = mode;
+        desc.mask = KF_VALUE | KF_TIME | KF_MODE;
+        ASSERT_NE(scene.setKeyAtTime(parameter, time, desc), 0);
+    };
+    key(PosX, 0.0f, 0.2f);
+    key(PosX, 0.5f, 0.5f);
+    key(PosX, 1.0f, 0.8f);
+    key(PosY, 0.0f, 0.3f);
+    key(PosY, 1.0f, 0.7f);
+    // The position's group lock gave PosY a key beside PosX's at 0.5.
+    ASSERT_EQ(scene.keyCount(PosY), 3);
+    ASSERT_TRUE(scene.deleteKey(PosY, 1));
+    host.document.history().record(4010);
+}
+
+TEST(MotionPath, PointsAtEveryPositionKeyDrawnByTheirModes) {
+    Host host;
+    Scene& scene = *host.scene();
+    threePoints(host);
+    const MotionPath path(scene);
+    ASSERT_EQ(path.points().size(), 3u);
+    EXPECT_TRUE(path.points()[1].keyX);
+    EXPECT_FALSE(path.points()[1].keyY);
+    // Where PosY has no key, its value there.
+    EXPECT_FLOAT_EQ(path.points()[1].v, scene.evaluate(PosY, 0.5f));
+    EXPECT_EQ(path.segment(0).shape, MotionPath::Shape::Curve);
+    // The curve runs from the point to the next through the position in between.
+    const std::vector<Point> curve = path.curve(0, host.view);
+    ASSERT_GT(curve.size(), 2u);
+    const Point first = host.view.toScreen(0.2, 0.3);
+    EXPECT_NEAR(curve.front().x, first.x, 1e-3);
+    const Point middle = curve[curve.size() / 2];
+    const Point u = host.view.fromScreen(middle.x, middle.y);
+    EXPECT_GT(u.x, 0.2);
+    EXPECT_LT(u.x, 0.5);
+    // No step shorter than a thirtieth of a second: half a 5-second scene is at most 76 steps.
+    EXPECT_LE(curve.size(), 2u + 75u);
+
+    const struct {
+        InterpolationMode mode;
+        MotionPath::Shape shape;
+    } modes[] = {
+        {InterpolationMode::Constant, MotionPath::Shape::Dotted},
+        {InterpolationMode::Linear, MotionPath::Shape::Dashed},
+    };
+    for (const auto& m : modes) {
+        threePoints(host, m.mode);
+        EXPECT_EQ(MotionPath(scene).segment(0).shape, m.shape) << int(m.mode);
+    }
+    // PosY constant, PosX moving: across first.
+    threePoints(host, InterpolationMode::Linear);
+    KeyframeDesc constant;
+    constant.mode = InterpolationMode::Constant;
+    constant.mask = KF_MODE;
+    ASSERT_NE(scene.setKeyAtTime(PosY, 0.0f, constant), 0);
+    EXPECT_EQ(MotionPath(scene).segment(0).shape, MotionPath::Shape::ElbowAcross);
+    EXPECT_EQ(MotionPath(scene).segment(0).moving, InterpolationMode::Linear);
+}
+
+TEST(PathTool, APressHitsWithinFourPixelsAndDragsThePointAtItsTime) {
+    const struct {
+        double off;
+        bool hits;
+    } presses[] = {{0, true}, {4, true}, {4.5, false}, {5, false}, {-4, true}};
+    for (const auto& t : presses) {
+        Host host;
+        Scene& scene = *host.scene();
+        threePoints(host);
+        PathTool tool(host);
+        const MotionPath::PathPoint& q = MotionPath(scene).points()[1];
+        const Point p = host.view.toScreen(q.u, q.v);
+        tool.leftDown(at(plus(p, t.off, -t.off)));
+        EXPECT_EQ(tool.selected() == 0.5f, t.hits) << t.off;
+        EXPECT_EQ(tool.drag() == PathTool::Drag::Point, t.hits) << t.off;
+        tool.leftUp(at(plus(p, t.off, -t.off)));
+    }
+    Host host;
+    Scene& scene = *host.scene();
+    threePoints(host);
+    ASSERT_TRUE(scene.setCursor(0.25f));
+    PathTool tool(host);
+    const auto before = host.keys();
+    const Point p = host.view.toScreen(0.5, scene.evaluate(PosY, 0.5f));
+    drag(tool, p, {plus(p, 20, 10), plus(p, 40, 30)});
+    // Written at the point's time, not the cursor's; PosY gains a key there.
+    const Point moved = host.view.fromScreen(p.x + 40, p.y + 30);
+    EXPECT_NEAR(scene.evaluate(PosX, 0.5f), moved.x, 1e-5);
+    EXPECT_NEAR(scene.evaluate(PosY, 0.5f), moved.y, 1e-5);
+    EXPECT_EQ(MotionPath(scene).points()[1].keyY, true);
+    EXPECT_EQ(host.undoName(), "Keyframe Added");
+    ASSERT_TRUE(host.document.history().undo());
+    EXPECT_EQ(host.keys(), before);
+    // A press on nothing clears the selection.
+    tool.leftDown(at({5, 5}));
+    tool.leftUp(at({5, 5}));
+    EXPECT_LT(tool.selected(), 0.0f);
+}
+
+TEST(PathTool, HandlesShapeTheTangentAndTheWholePathMovesWithCtrl) {
+    Host host;
+    Scene& scene = *host.scene();
+    threePoints(host);
+    PathTool tool(host);
+    const MotionPath path(scene);
+    const Point last = host.view.toScreen(path.points()[2].u, path.points()[2].v);
+    // Select the last point; its incoming handle is drawn (both segments spline).
+    tool.leftDown(at(last));
+    tool.leftUp(at(last));
+    const auto handle = MotionPath(scene).incoming(2, host.view);
+    ASSERT_TRUE(handle && handle->drawn);
+    drag(tool, handle->at, {plus(last, -50, -20)});
+    KeyframeDesc kx;
+    KeyframeDesc ky;
+    ASSERT_TRUE(scene.getKey(PosX, 2, kx));
+    ASSERT_TRUE(scene.getKey(PosY, 1, ky));
+    EXPECT_FLOAT_EQ(kx.slope, 100.0f);
+    EXPECT_EQ(kx.userDefined, 1);
+    EXPECT_EQ(ky.userDefined, 1);
+    // The incoming handle counts from the mouse to the point; the longer side by the ratio.
+    const double w = host.view.pictureWidth();
+    const double h = host.view.pictureHeight();
+    ASSERT_GE(w, h);
+    EXPECT_NEAR(kx.inLength, 0.03 * 50.0 * h / w, 1e-5);
+    EXPECT_NEAR(ky.inLength, 0.03 * 20.0, 1e-5);
+    // The handle is drawn where it was dropped.
+    const auto shaped = MotionPath(scene).incoming(2, host.view);
+    EXPECT_NEAR(shaped->at.x, last.x - 50, 1.0);
+    EXPECT_NEAR(shaped->at.y, last.y - 20, 1.0);
+    EXPECT_EQ(kx.value, 0.8f);  // values stay
+    ASSERT_TRUE(host.document.history().undo());
+
+    // Ctrl drags every position key by the movement.
+    drag(tool, {10, 10}, {{30, 10}, {40, 20}}, true);
+    const double z = host.view.zoom();
+    ASSERT_TRUE(scene.getKey(PosX, 0, kx));
+    EXPECT_NEAR(kx.value, 0.2 + 30.0 / (z * w), 1e-5);
+    ASSERT_TRUE(scene.getKey(PosY, 1, ky));
+    EXPECT_NEAR(ky.value, 0.7 + 10.0 / (z * h), 1e-5);
+    EXPECT_EQ(host.undoName(), "Keyframes Modified");
+}
+
+TEST(PathTool, DeleteRemovesTheSelectedPointsKeysAsOneStep) {
+    const struct {
+        float time;
+        const char* step;
+        int xLeft, yLeft;
+    } cases[] = {
+        {0.5f, "Keyframe Deleted", 2, 2},  // PosX alone had a key there
+        {1.0f, "Keyframes Deleted", 2, 1},
+    };
+    for (const auto& t : cases) {
+        Host host;
+        Scene& scene = *host.scene();
+        threePoints(host);
+        PathTool tool(host);
+        const MotionPath path(scene);
+        const auto& q = path.points()[path.indexAt(t.time)];
+        const Point p = host.view.toScreen(q.u, q.v);
+        tool.leftDown(at(p));
+        tool.leftUp(at(p));
+        EXPECT_TRUE(tool.keyDown(ToolKey::Delete, {}));
+        EXPECT_EQ(host.undoName(), t.step);
+        EXPECT_EQ(scene.keyCount(PosX), t.xLeft);
+        EXPECT_EQ(scene.keyCount(PosY), t.yLeft);
+        EXPECT_LT(tool.selected(), 0.0f);
+        EXPECT_FALSE(tool.keyDown(ToolKey::Delete, {}));
+    }
 }
 
 TEST(AutoScroll, SpeedsUpFromOnePixelPer100MsToSevenPer25) {
