@@ -13,3 +13,7 @@ pictomove_warnings(bare_window)
 add_executable(preview_playback tools/preview_playback.cpp)
 target_link_libraries(preview_playback PRIVATE uiviews app)
 pictomove_warnings(preview_playback)
+# Helper of bench/workspace-edit.sh: the workspace edited beside the preview.
+add_executable(workspace_edit tools/workspace_edit.cpp)
+target_link_libraries(workspace_edit PRIVATE uiviews app)
+pictomove_warnings(workspace_edit)
