@@ -58,6 +58,8 @@ inline constexpr int kPreviousSelected = 32011;
 inline constexpr int kNextSelected = 32012;
 inline constexpr int kPreviousKey = 32354;
 inline constexpr int kNextKey = 32355;
+// The configuration page scrolls a line left, a line right, a page left.
+inline constexpr int kConfigScrollFirst = 33000;  // to 33002
 inline constexpr int kAddMarker = 32485;
 inline constexpr int kClearMarkers = 32486;
 inline constexpr int kNextMarker = 32487;

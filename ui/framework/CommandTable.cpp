@@ -26,6 +26,9 @@ void describe(std::vector<Command>& t) {
     for (const int id : {kTimelineCentre, kTimelineFit, kTimelineZoomIn, kTimelineZoomOut}) {
         entry(t, id).scope = CommandScope::Timeline;
     }
+    for (int i = 0; i < 3; ++i) {
+        entry(t, kConfigScrollFirst + i).scope = CommandScope::Configuration;
+    }
     for (const int id :
          {kEnableGuide, kDesktopColours, kEditProject, kEditScene, kProjectTime, kSceneTime,
           kPaneProject, kShowPreview, kShowConfig, kShowInfo, kShowSpline, kShowMainBar,
@@ -179,6 +182,18 @@ std::vector<Command> makeTable() {
         {kNextSelected, "Next Selected Scene", {"Ctrl+PgDown"}, "Goes to the next selected scene"},
         {kPreviousKey, "Previous &Keyframe", {"Ctrl+Left"}, "Goes to the previous keyframe"},
         {kNextKey, "Next Ke&yframe", {"Ctrl+Right"}, "Goes to the next keyframe"},
+        {kConfigScrollFirst,
+         "Scroll Configuration Left",
+         {"Ctrl+Shift+1"},
+         "Scrolls the configuration page a line left"},
+        {kConfigScrollFirst + 1,
+         "Scroll Configuration Right",
+         {"Ctrl+Shift+2"},
+         "Scrolls the configuration page a line right"},
+        {kConfigScrollFirst + 2,
+         "Page Configuration Left",
+         {"Ctrl+Shift+3"},
+         "Scrolls the configuration page a page left"},
         {kAddMarker, "Add &Marker", {"*"}, "Adds a marker at the cursor"},
         {kClearMarkers, "Clear All Markers", {}, "Removes every marker"},
         {kNextMarker, "Next Marker", {"Shift+M"}, "Goes to the next marker"},

@@ -8,7 +8,7 @@ namespace pm::ui {
 // Where a command's keys work: anywhere in the main window, or only while the view that owns
 // them has the focus (the storyboard's Delete deletes scenes, the timeline's will delete keys).
 // Its menu item works from anywhere, through the router.
-enum class CommandScope { Window, Storyboard, Timeline, Workspace, Spline, Library };
+enum class CommandScope { Window, Storyboard, Timeline, Workspace, Spline, Library, Configuration };
 
 // One command of the editor: its id, its menu text ("&" before the mnemonic), the keys bound to
 // it (Qt's portable key names; a key of the numeric keypad is bound without Qt's keypad modifier,

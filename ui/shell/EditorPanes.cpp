@@ -8,6 +8,7 @@
 
 #include "ui/framework/CommandIds.h"
 #include "ui/views/CViewMain.h"
+#include "ui/views/ConfigurationPane.h"
 #include "ui/views/PreviewPane.h"
 #include "ui/views/ProjectPane.h"
 #include "ui/views/StoryboardView.h"
@@ -28,6 +29,10 @@ PaneView* makeMain(const QString& caption, ViewContext& context, QWidget* parent
     return new CViewMain(caption, context, parent);
 }
 
+PaneView* makeConfiguration(const QString& caption, ViewContext& context, QWidget* parent) {
+    return new ConfigurationPane(caption, context, parent);
+}
+
 PaneView* makePreview(const QString& caption, ViewContext& context, QWidget* parent) {
     return new PreviewPane(caption, context, parent);
 }
@@ -42,13 +47,8 @@ const PaneCatalogue& editorPanes() {
                  PreferenceSlot::ProjectBar, makeProjectPane, ""},
                 {cmd::kShowPreview, "BarPreview", QT_TR_NOOP("Preview"), Qt::RightDockWidgetArea,
                  PreferenceSlot::PreviewBar, makePreview, ""},
-                {cmd::kShowConfig,
-                 "BarConfig",
-                 QT_TR_NOOP("Configuration"),
-                 Qt::RightDockWidgetArea,
-                 PreferenceSlot::ConfigBar,
-                 {},
-                 QT_TR_NOOP("The values of the edited scene's motion, to type in, will be here.")},
+                {cmd::kShowConfig, "BarConfig", QT_TR_NOOP("Configuration"),
+                 Qt::RightDockWidgetArea, PreferenceSlot::ConfigBar, makeConfiguration, ""},
                 {cmd::kShowSpline,
                  "BarSpline",
                  QT_TR_NOOP("Spline Configuration"),

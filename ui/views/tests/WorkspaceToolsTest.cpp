@@ -13,6 +13,7 @@
 #include "document/ProjectDocument.h"
 #include "document/UndoHistory.h"
 #include "ui/views/AutoScroll.h"
+#include "ui/views/ConfigValues.h"
 #include "ui/views/GestureEdit.h"
 #include "ui/views/MagnifierTool.h"
 #include "ui/views/PanTool.h"
@@ -580,6 +581,66 @@ TEST(PathTool, DeleteRemovesTheSelectedPointsKeysAsOneStep) {
         EXPECT_LT(tool.selected(), 0.0f);
         EXPECT_FALSE(tool.keyDown(ToolKey::Delete, {}));
     }
+}
+
+TEST(ConfigValues, TheZAngleSplitsIntoTurnsAndTheRest) {
+    const struct {
+        double angle;
+        int turns;
+        double rest;
+    } cases[] = {
+        {-7.5, 1, 7.5 - 2.0 * std::numbers::pi},  // 1 turn and 1.2168 (69.7 degrees)
+        {7.5, -1, -(7.5 - 2.0 * std::numbers::pi)},
+        {-3.5, 1, 3.5 - 2.0 * std::numbers::pi},  // past half a turn: the rest comes back
+        {0.0, 0, 0.0},
+        {-1.0, 0, 1.0},
+    };
+    for (const auto& c : cases) {
+        const SplitAngle split = splitAngle(c.angle);
+        EXPECT_EQ(split.turns, c.turns) << c.angle;
+        EXPECT_NEAR(split.rest, c.rest, 1e-12) << c.angle;
+        EXPECT_NEAR(joinAngle(split), c.angle, 1e-12) << c.angle;
+    }
+    EXPECT_NEAR(splitAngle(-7.5).rest * 180.0 / std::numbers::pi, 69.7, 0.05);
+}
+
+TEST(ConfigValues, ControlsShowAndWriteTheirOwnUnits) {
+    Host host;
+    Scene& scene = *host.scene();
+    const ConfigValues values(scene);
+    const double w = scene.picture().width();
+    EXPECT_EQ(values.shown(ConfigControl::PosX), std::round(host.value(PosX) * w));
+    const ControlRange x = values.range(ConfigControl::PosX);
+    EXPECT_EQ(x.minimum, -2.0 * w);
+    EXPECT_EQ(x.maximum, 3.0 * w);
+    // A reading past the end writes the end; pixels become fractions of the picture.
+    const struct {
+        ConfigControl control;
+        double reading;
+        int parameter;
+        double value;
+    } writes[] = {
+        {ConfigControl::PosX, 100.0, PosX, 100.0 / w},
+        {ConfigControl::PosY, 1e9, PosY, 3.0},
+        {ConfigControl::OffX, -5.0, OffX, -1.0},
+        {ConfigControl::AngleA, 30.0, CamAngleA, std::numbers::pi / 6.0},
+        {ConfigControl::Blur, 12.0, Blur, 12.0},
+        {ConfigControl::Turns, 2.0, Angle, -4.0 * std::numbers::pi},
+        {ConfigControl::AngleZ, 90.0, Angle, -std::numbers::pi / 2.0},
+    };
+    for (const auto& c : writes) {
+        const GestureEdit::Value v = values.written(c.control, c.reading);
+        EXPECT_EQ(v.parameter, c.parameter) << int(c.control);
+        EXPECT_NEAR(v.value, c.value, 1e-5) << int(c.control);
+    }
+    // The zoom factor and the Z angle's parts come back as they were written.
+    host.gesture.setValues(scene, {values.written(ConfigControl::Scale, 2.5)});
+    EXPECT_NEAR(values.shown(ConfigControl::Scale), 2.5, 1e-5);
+    host.gesture.setValues(scene, {{Angle, -7.5f}});
+    EXPECT_EQ(values.shown(ConfigControl::Turns), 1.0);
+    host.gesture.setValues(scene, {values.written(ConfigControl::AngleZ, -10.0)});
+    EXPECT_EQ(values.shown(ConfigControl::Turns), 1.0);
+    EXPECT_NEAR(values.shown(ConfigControl::AngleZ), -10.0, 1e-4);
 }
 
 TEST(AutoScroll, SpeedsUpFromOnePixelPer100MsToSevenPer25) {
