@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/KeyframeDesc.h"
+#include "core/MessageIds.h"
 #include "core/MotionContext.h"
 #include "core/MotionParameter.h"
 #include "core/MotionTables.h"
@@ -12,9 +13,6 @@
 namespace pm::KeyEdits {
 
 namespace {
-
-constexpr int kKeyframeDeleted = 4003;
-constexpr int kSegmentModeChanged = 4008;
 
 // The index of the key exactly at `time`, or -1.
 int keyIndexAt(const Scene& scene, int parameter, float time) {
@@ -60,7 +58,7 @@ KeysAt keysAt(const Scene& scene, const std::vector<int>& parameters, float time
 
 int deleteAtCursor(ProjectDocument& document, Scene& scene, const std::vector<int>& parameters) {
     int deleted = 0;
-    editStep(document, kKeyframeDeleted, [&] {
+    editStep(document, msg::kKeyframeDeleted, [&] {
         for (const int p : lockedWith(scene, parameters)) {
             const int index = keyIndexAt(scene, p, scene.cursor());
             if (index >= 0 && scene.deleteKey(p, index)) {
@@ -75,7 +73,7 @@ int deleteAtCursor(ProjectDocument& document, Scene& scene, const std::vector<in
 
 bool setModeAtCursor(ProjectDocument& document, Scene& scene, const std::vector<int>& parameters,
                      InterpolationMode mode) {
-    return editStep(document, kSegmentModeChanged, [&] {
+    return editStep(document, msg::kSegmentModeChanged, [&] {
         bool changed = false;
         const float t = scene.cursor();
         for (const int p : lockedWith(scene, parameters)) {

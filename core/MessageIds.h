@@ -13,6 +13,9 @@ inline constexpr int kExporterFailed = 531;
 // Undo steps, menu texts and status texts.
 inline constexpr int kKeyframeAdded = 4001;
 inline constexpr int kKeyframesAdded = 4002;
+inline constexpr int kKeyframeDeleted = 4003;
+inline constexpr int kKeyframesDeleted = 4004;
+inline constexpr int kSegmentModeChanged = 4008;
 inline constexpr int kFileOpened = 4006;
 inline constexpr int kNewFileCreated = 4007;
 inline constexpr int kKeyframesModified = 4010;

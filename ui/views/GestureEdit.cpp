@@ -3,22 +3,13 @@
 #include <algorithm>
 
 #include "core/ChangeHub.h"
+#include "core/MessageIds.h"
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
 #include "document/ProjectDocument.h"
 #include "document/UndoHistory.h"
 
 namespace pm::ui {
-
-namespace {
-
-constexpr int kKeyframeAdded = 4001;
-constexpr int kKeyframesAdded = 4002;
-constexpr int kKeyframeDeleted = 4003;
-constexpr int kKeyframesDeleted = 4004;
-constexpr int kKeyframesModified = 4010;
-
-}  // namespace
 
 bool GestureEdit::setValues(Scene& scene, std::initializer_list<Value> values) {
     std::vector<KeyWrite> keys;
@@ -39,13 +30,7 @@ bool GestureEdit::writeKeys(Scene& scene, const std::vector<KeyWrite>& keys) {
         // A value out of range would be refused whole: a drag past the end stops at it.
         key.desc.value = std::clamp(key.desc.value, track.minimum(), track.maximum());
         const int result = scene.setKeyAtTime(key.parameter, key.time, key.desc);
-        if (result == 2) {
-            m_pending = m_pending == kKeyframeAdded || m_pending == kKeyframesAdded
-                            ? kKeyframesAdded
-                            : kKeyframeAdded;
-        } else if (result == 1 && m_pending == 0) {
-            m_pending = kKeyframesModified;
-        }
+        m_pending.noteKeySet(result);
         any = result != 0 || any;
     }
     return any;
@@ -64,16 +49,14 @@ int GestureEdit::deleteKeys(Scene& scene, float time, std::initializer_list<int>
         }
     }
     if (deleted > 0) {
-        m_pending = deleted == 1 ? kKeyframeDeleted : kKeyframesDeleted;
+        m_pending.clear();
+        m_pending.note(deleted == 1 ? msg::kKeyframeDeleted : msg::kKeyframesDeleted);
     }
     return deleted;
 }
 
 void GestureEdit::finish() {
-    if (m_pending != 0) {
-        m_document.history().record(m_pending);
-    }
-    m_pending = 0;
+    m_pending.finish(m_document.history());
 }
 
 }  // namespace pm::ui

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/KeyframeDesc.h"
+#include "document/PendingUndoAction.h"
 
 namespace pm {
 class ProjectDocument;
@@ -42,13 +43,13 @@ public:
     int deleteKeys(Scene& scene, float time, std::initializer_list<int> parameters);
 
     // The step the gesture would record now; 0 when it changed nothing.
-    int pending() const { return m_pending; }
+    int pending() const { return m_pending.pending().value_or(0); }
     // Ends the gesture: its step recorded when it changed anything.
     void finish();
 
 private:
     ProjectDocument& m_document;
-    int m_pending = 0;
+    PendingUndoAction m_pending;
 };
 
 }  // namespace pm::ui

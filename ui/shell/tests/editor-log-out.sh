@@ -12,12 +12,23 @@ cat > "$WORK/session.sh" <<'INNER'
 #!/bin/sh
 set -u
 WORK="$3"
-# Waits up to ten seconds for a window whose name is $1; its id on standard output.
+# Waits up to thirty seconds (a busy machine starts slowly) for a window whose name is $1; its id
+# on standard output.
 window() {
   tries=0
-  while [ $tries -lt 100 ]; do
+  while [ $tries -lt 300 ]; do
     id=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  return 1
+}
+# Waits up to ten seconds for the windows named $1 to be gone.
+gone() {
+  tries=0
+  while [ $tries -lt 100 ]; do
+    [ -z "$(xdotool search --name "$1" 2>/dev/null)" ] && return 0
     tries=$((tries + 1))
     sleep 0.1
   done
@@ -28,8 +39,14 @@ pid=$!
 main=$(window '^trip.mzp - Pictomove$') || { echo "editor-log-out: no main window"; cat "$WORK/editor.log"; exit 1; }
 # The welcome guide of a first start waits to be read.
 guide=$(window '^Pictomove - Guide$') || { echo "editor-log-out: no welcome guide"; kill $pid; exit 1; }
-xdotool windowfocus --sync "$guide" key Escape
-sleep 0.5
+# The guide is modal: a key before it has gone reaches nothing. A busy machine may lose the
+# first Escape.
+closed=no
+for attempt in 1 2 3; do
+  xdotool windowfocus --sync "$guide" key Escape 2>/dev/null
+  if gone '^Pictomove - Guide$'; then closed=yes; break; fi
+done
+[ $closed = yes ] || { echo "editor-log-out: the guide stays"; kill $pid; exit 1; }
 xdotool windowfocus --sync "$main" key KP_Multiply
 window '^trip.mzp\* - Pictomove$' >/dev/null || { echo "editor-log-out: the marker left no unsaved change"; kill $pid; exit 1; }
 start=$(date +%s)
