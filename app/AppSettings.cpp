@@ -1,5 +1,6 @@
 #include "app/AppSettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/Preferences.h"
@@ -67,6 +68,8 @@ void AppSettings::load(StoreKey& settings) {
     imagesInProject = readFlag(*keyFrames, "BmpInPzp", true);
     replaceAutoCheck = readFlag(*keyFrames, "RplcAutocheck", true);
     desktopColours = readFlag(settings, "DesktopColours", false);
+    autosaveMinutes = std::clamp(settings.getInt("AutosaveMinutes", kDefaultAutosaveMinutes), 0,
+                                 kMostAutosaveMinutes);
 }
 
 void AppSettings::save(StoreKey& settings) const {
@@ -74,6 +77,7 @@ void AppSettings::save(StoreKey& settings) const {
     settings.setInt("TimeCodeType", timecodeType);
     settings.setInt("UseDfltScene", useDefaultScene ? 1 : 0);
     settings.setInt("DesktopColours", desktopColours ? 1 : 0);
+    settings.setInt("AutosaveMinutes", autosaveMinutes);
 
     StoreKeyPtr keyFrames = Preferences::subsection(settings, kKeyFrames, true);
     keyFrames->setInt("DefaultInterpolation", defaultInterpolation);

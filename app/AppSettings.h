@@ -17,6 +17,8 @@ struct AppSettings {
     static constexpr int kDefaultTimecodeType = 1;
     static constexpr int kDefaultInterpolation = 3;  // spline
     static constexpr double kDefaultPosSmoothing = 50.0;
+    static constexpr int kDefaultAutosaveMinutes = 2;
+    static constexpr int kMostAutosaveMinutes = 600;
 
     TickTime displayFrameDuration = kDefaultFrameDuration;
     int timecodeType = kDefaultTimecodeType;
@@ -28,6 +30,8 @@ struct AppSettings {
     // The editor's windows in the desktop's colours rather than the program's dark skin
     // ("DesktopColours").
     bool desktopColours = false;
+    // The editor's copy of unsaved changes, every so many minutes; 0 never ("AutosaveMinutes").
+    int autosaveMinutes = kDefaultAutosaveMinutes;
 
     // Reads the section's values. "UseDfltScene" is read at start-up only (readUseDefaultScene).
     void load(StoreKey& settings);

@@ -362,7 +362,13 @@ void CPanZoomApp::exchangePreferences(StoreKey& settings, bool save) {
     }
     m_memory.load(settings, m_physicalMegabytes);
     applyMemorySettings();
-    AppSettings loaded = m_settings;
+    // Missing values take the factory ones (so that Restore Default Settings, which reads from an
+    // empty node, brings them back), but for the time display, whose default is the one in use,
+    // and the default scene, which is read at start-up only.
+    AppSettings loaded;
+    loaded.displayFrameDuration = m_settings.displayFrameDuration;
+    loaded.timecodeType = m_settings.timecodeType;
+    loaded.useDefaultScene = m_settings.useDefaultScene;
     loaded.load(settings);
     const TickTime duration = loaded.displayFrameDuration;
     const int type = loaded.timecodeType;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,6 +124,9 @@ public:
     void setImagesInProject(bool inProject) { m_settings.imagesInProject = inProject; }
     void setReplaceAutoCheck(bool autoCheck) { m_settings.replaceAutoCheck = autoCheck; }
     void setDesktopColours(bool desktop) { m_settings.desktopColours = desktop; }
+    void setAutosaveMinutes(int minutes) {
+        m_settings.autosaveMinutes = std::clamp(minutes, 0, AppSettings::kMostAutosaveMinutes);
+    }
     void setDefaultInterpolation(int mode);
     void setDefaultPosSmoothing(double smoothing);
 

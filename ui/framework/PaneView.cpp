@@ -28,6 +28,8 @@ bool PaneView::runCommand(int /*id*/) {
     return false;
 }
 
+void PaneView::addPreferencePages(PreferenceSheet& /*sheet*/) {}
+
 void PaneView::saveProfile(AppRegistry& /*registry*/, const std::string& /*section*/) const {}
 
 void PaneView::loadProfile(const AppRegistry& /*registry*/, const std::string& /*section*/) {}

@@ -15,6 +15,7 @@ class AppRegistry;
 namespace pm::ui {
 
 class ChangeHubAdaptor;
+class PreferenceSheet;
 
 // The base of the editing panes. A pane reaches the program through its ViewContext, follows the
 // project through the adaptor's signals (connected by the pane that needs them), and offers
@@ -35,6 +36,9 @@ public:
     // A pane handles no command until it says otherwise.
     std::optional<CommandState> commandState(int id) const override;
     bool runCommand(int id) override;
+
+    // The view's pages of the Preferences dialog, added in the order they show; none by default.
+    virtual void addPreferencePages(PreferenceSheet& sheet);
 
     // The view's own window settings, kept with each layout in the section of its bar (the
     // storyboard's thumbnail size and text, say); none by default.

@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/AppRegistry.h"
 #include "app/CPanZoomApp.h"
 #include "document/ProjectDocument.h"
 #include "document/UndoHistory.h"
@@ -14,8 +13,6 @@
 namespace pm::ui {
 
 namespace {
-
-constexpr int kDefaultMinutes = 2;
 
 RestoreAnswer askInBox(QWidget* parent, const AutosaveFiles::Orphan& orphan) {
     const QString name = orphan.originalPath.empty() ? QObject::tr("an untitled project")
@@ -49,10 +46,15 @@ Autosaver::Autosaver(CPanZoomDoc& document, AutosaveFiles& files,
     }
 }
 
-std::chrono::milliseconds Autosaver::intervalFrom(const AppRegistry& registry) {
-    const int minutes = registry.readInt(AppRegistry::Root::User, "Settings", "AutosaveMinutes")
-                            .value_or(kDefaultMinutes);
+std::chrono::milliseconds Autosaver::intervalOf(int minutes) {
     return std::chrono::minutes(std::max(minutes, 0));
+}
+
+void Autosaver::setInterval(std::chrono::milliseconds interval) {
+    m_timer.stop();
+    if (interval.count() > 0) {
+        m_timer.start(interval);
+    }
 }
 
 bool Autosaver::saveNow(bool evenWhileBusy) {

@@ -11,10 +11,6 @@
 
 class QWidget;
 
-namespace pm {
-class AppRegistry;
-}
-
 namespace pm::ui {
 
 class CPanZoomDoc;
@@ -28,8 +24,9 @@ public:
     Autosaver(CPanZoomDoc& document, AutosaveFiles& files, std::chrono::milliseconds interval,
               QObject* parent = nullptr);
 
-    // The "AutosaveMinutes" preference of section "Settings": 2 unless set, 0 switches it off.
-    static std::chrono::milliseconds intervalFrom(const AppRegistry& registry);
+    // Every so many minutes (the "AutosaveMinutes" preference); 0 switches the copies off.
+    static std::chrono::milliseconds intervalOf(int minutes);
+    void setInterval(std::chrono::milliseconds interval);
 
     // Writes the copy now when the project has changes the last copy lacks; false when writing
     // failed (the reason goes to failed()). Playing or exporting waits for the next time unless

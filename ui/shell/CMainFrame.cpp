@@ -16,6 +16,7 @@
 
 #include "app/CPanZoomApp.h"
 #include "app/EditModes.h"
+#include "app/Preferences.h"
 #include "core/ProjectContext.h"
 #include "store/StoreKey.h"
 #include "ui/framework/ChangeHubAdaptor.h"
@@ -25,6 +26,7 @@
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/PaneBar.h"
 #include "ui/framework/PaneView.h"
+#include "ui/framework/PreferenceSheet.h"
 #include "ui/framework/ProgressWindow.h"
 #include "ui/framework/SkinStyle.h"
 #include "ui/framework/TimeEdit.h"
@@ -35,6 +37,7 @@
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/HelpCommands.h"
 #include "ui/shell/LayoutCommands.h"
+#include "ui/shell/PreferencePages.h"
 #include "ui/shell/ProjectCommands.h"
 #include "ui/shell/ProjectSettingsDialog.h"
 
@@ -43,6 +46,9 @@ namespace pm::ui {
 namespace {
 
 constexpr int kSceneEditingGuide = 503;
+// Where the Preferences dialog keeps the page it was left on.
+constexpr char kTabCache[] = "GUI\\TabCache";
+constexpr char kPreferencesPage[] = "Preferences";
 constexpr int kPaneGuide = 506;
 constexpr int kProjectEditingGuide = 504;
 
@@ -77,6 +83,8 @@ CMainFrame::CMainFrame(CPanZoomDoc& document, const PaneCatalogue& panes, QWidge
         QTimer::singleShot(0, m_dockShares, [this] { m_dockShares->remember(); });
     });
     connect(m_help.get(), &HelpCommands::changed, this, &CMainFrame::refreshCommands);
+    connect(m_project.get(), &ProjectCommands::preferencesRestored, this,
+            &CMainFrame::preferencesChanged);
     // The first switch to each edit mode in a run has its guide.
     connect(m_changes.get(), &ChangeHubAdaptor::editModeChanged, this, [this](EditMode mode) {
         postGuide(mode == EditMode::Scene ? kSceneEditingGuide : kProjectEditingGuide);
@@ -295,6 +303,49 @@ void CMainFrame::createPanes(const PaneCatalogue& panes) {
     setCentralWidget(central);
 }
 
+std::unique_ptr<PreferenceSheet> CMainFrame::makePreferenceSheet() {
+    CPanZoomApp& app = m_document.app();
+    auto sheet = std::make_unique<PreferenceSheet>(this);
+    addApplicationPage(*sheet, app);
+    // The time display leads the project bar's pages, as the timeline will.
+    addTimeDisplayPage(*sheet, app);
+    for (int slot = 1; slot < kPreferenceSlotCount; ++slot) {
+        PreferenceParticipant* participant =
+            app.preferences().participant(static_cast<PreferenceSlot>(slot));
+        for (PaneView* pane : m_panes) {
+            if (dynamic_cast<PreferenceParticipant*>(pane) == participant &&
+                participant != nullptr) {
+                pane->addPreferencePages(*sheet);
+            }
+        }
+    }
+    return sheet;
+}
+
+void CMainFrame::preferencesApplied(const PreferenceSheet& sheet) {
+    CPanZoomApp& app = m_document.app();
+    app.savePreferences();
+    if (sheet.currentPage() >= 0) {
+        app.registry().writeString(kTabCache, kPreferencesPage,
+                                   sheet.pageTitle(sheet.currentPage()).toStdString());
+    }
+    refreshCommands();
+    updateTimePane();
+    emit preferencesChanged();
+}
+
+void CMainFrame::showPreferences() {
+    std::unique_ptr<PreferenceSheet> sheet = makePreferenceSheet();
+    const auto last = m_document.app().registry().readString(AppRegistry::Root::User, kTabCache,
+                                                             kPreferencesPage);
+    if (last) {
+        sheet->showPage(QString::fromStdString(*last));
+    }
+    if (sheet->exec() == QDialog::Accepted) {
+        preferencesApplied(*sheet);
+    }
+}
+
 QWidget* CMainFrame::barOf(int id) const {
     const auto it = m_bars.find(id);
     return it == m_bars.end() ? nullptr : it->second;
@@ -330,6 +381,7 @@ std::optional<CommandState> CMainFrame::ownCommandState(int id) const {
         case kExit:
             return CommandState{m_document.app().appState() != AppState::Busy, false};
         case kProjectSettings:
+        case kPreferences:
             return CommandState{m_document.app().appState() == AppState::Idle, false};
         case kProjectTime:
         case kSceneTime: {
@@ -370,6 +422,9 @@ bool CMainFrame::runOwnCommand(int id) {
         case kDesktopColours:
             useDesktopColours(!usingDesktopColours());
             m_document.app().setDesktopColours(usingDesktopColours());
+            return true;
+        case kPreferences:
+            showPreferences();
             return true;
         case kExit:
             close();

@@ -31,6 +31,8 @@ struct ViewContext;
 // panes of its catalogue around the central view, and the status bar. Commands go through the
 // router: the pane with the focus, then the panes in order, then this frame, which passes its
 // file, layout, help and project commands to a controller each.
+class PreferenceSheet;
+
 class CMainFrame : public QMainWindow, public CommandTarget {
     Q_OBJECT
 public:
@@ -75,6 +77,17 @@ public:
     bool deleteLayout(int index);
     // Each docked pane's share of the window, which it takes back when the window grows.
     const DockShares& dockShares() const { return *m_dockShares; }
+
+    // Preferences: the sheet with every page in the participants' order (the application's own
+    // values, the time display, then each pane's, the active view's last); what OK does after
+    // the pages applied (the preferences saved, the page kept for next time).
+    std::unique_ptr<PreferenceSheet> makePreferenceSheet();
+    void preferencesApplied(const PreferenceSheet& sheet);
+    void showPreferences();
+
+signals:
+    // The preferences changed (the sheet's OK, Restore Default Settings).
+    void preferencesChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

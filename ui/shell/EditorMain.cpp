@@ -112,7 +112,12 @@ int runEditor(int argc, char** argv) {
     AutosaveFiles autosaveFiles(AutosaveFiles::defaultFolder());
     std::string autosaveProblem;
     autosaveFiles.claim(&autosaveProblem);
-    Autosaver autosaver(document, autosaveFiles, Autosaver::intervalFrom(pm.registry()));
+    Autosaver autosaver(document, autosaveFiles,
+                        Autosaver::intervalOf(pm.settings().autosaveMinutes));
+    // New preferences (or the factory ones) take effect at once.
+    QObject::connect(&frame, &CMainFrame::preferencesChanged, &autosaver, [&autosaver, &pm] {
+        autosaver.setInterval(Autosaver::intervalOf(pm.settings().autosaveMinutes));
+    });
     QObject::connect(&autosaver, &Autosaver::failed, &frame, &CMainFrame::showStatusMessage);
     if (pm.dialogMode()) {
         // Another program's helper: a window of its own size, not the whole screen.

@@ -164,6 +164,7 @@ void ProjectCommands::restoreDefaults() {
     });
     if (restored) {
         useDesktopColours(app.settings().desktopColours);
+        emit preferencesRestored();
     }
 }
 

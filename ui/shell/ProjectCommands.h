@@ -23,6 +23,10 @@ public:
     std::optional<CommandState> commandState(int id) const override;
     bool runCommand(int id) override;
 
+signals:
+    // Restore Default Settings gave every participant its factory values.
+    void preferencesRestored();
+
 private:
     bool idle() const;
     bool sceneEdited() const;

@@ -1,6 +1,12 @@
 #include "ui/views/CViewMain.h"
 
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <algorithm>
 
@@ -11,6 +17,7 @@
 #include "store/StoreKey.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
+#include "ui/framework/PreferenceSheet.h"
 #include "ui/views/WorkspaceView.h"
 
 namespace pm::ui {
@@ -25,6 +32,9 @@ constexpr int kZoomPane = 2;
 constexpr int kToolsGuide = 505;
 constexpr const char* kToolsSection = "Tools";
 constexpr double kDefaultDegree = 5.0;
+constexpr const char* kDefaultTemplateFolder = "{CFG}/Templates";
+// The longest folder name the setting keeps.
+constexpr std::size_t kLongestFolder = 260;
 
 // The tool commands, in command order.
 constexpr ToolId kTools[] = {ToolId::Pan,        ToolId::Magnifier, ToolId::ScaleMove,
@@ -132,10 +142,46 @@ void CViewMain::exchangePreferences(StoreKey& settings, bool save) {
     StoreKeyPtr node = Preferences::subsection(settings, kToolsSection, save);
     if (save) {
         node->setDouble("Degree", m_workspace->degreeStepDegrees());
+        settings.setString("TemplateDir", m_templateFolder);
         return;
     }
     const double degree = node->getDouble("Degree", kDefaultDegree);
     m_workspace->setDegreeStep(degree >= 1.0 && degree <= 90.0 ? degree : kDefaultDegree);
+    char folder[kLongestFolder + 1] = {};
+    settings.getString("TemplateDir", folder, sizeof folder, kDefaultTemplateFolder);
+    m_templateFolder = folder[0] != '\0' ? folder : kDefaultTemplateFolder;
+}
+
+void CViewMain::addPreferencePages(PreferenceSheet& sheet) {
+    auto* tools = new QWidget;
+    auto* toolsForm = new QFormLayout(tools);
+    QDoubleSpinBox* degree = preferenceNumber(tools, 1.0, 90.0, 1.0, 1,
+                                              m_workspace->degreeStepDegrees(), tr(" degrees"));
+    toolsForm->addRow(tr("Rotation step with Shift:"), degree);
+    sheet.addPage(tools, tr("Tools"),
+                  [this, degree] { m_workspace->setDegreeStep(degree->value()); });
+
+    auto* folders = new QWidget;
+    auto* foldersForm = new QFormLayout(folders);
+    auto* row = new QHBoxLayout;
+    auto* folder = new QLineEdit(QString::fromStdString(m_templateFolder), folders);
+    folder->setMaxLength(static_cast<int>(kLongestFolder));
+    auto* browse = new QPushButton(tr("..."), folders);
+    browse->setFixedWidth(32);
+    row->addWidget(folder);
+    row->addWidget(browse);
+    foldersForm->addRow(tr("Motion templates:"), row);
+    connect(browse, &QPushButton::clicked, folders, [folders, folder] {
+        const QString chosen = QFileDialog::getExistingDirectory(
+            folders, tr("Motion Templates Folder"), folder->text());
+        if (!chosen.isEmpty()) {
+            folder->setText(chosen);
+        }
+    });
+    sheet.addPage(folders, tr("Directories"), [this, folder] {
+        const std::string text = folder->text().trimmed().toStdString();
+        m_templateFolder = text.empty() ? kDefaultTemplateFolder : text;
+    });
 }
 
 }  // namespace pm::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "app/PreferenceParticipant.h"
 #include "ui/framework/PaneView.h"
 
@@ -25,8 +27,12 @@ public:
 
     std::optional<CommandState> commandState(int id) const override;
     bool runCommand(int id) override;
-    // The "Tools" settings: the rotation step with Shift ("Degree", 1 to 90 degrees).
+    // The "Tools" settings: the rotation step with Shift ("Degree", 1 to 90 degrees); and the
+    // folder of the motion templates ("TemplateDir"), which the library will list.
     void exchangePreferences(StoreKey& settings, bool save) override;
+    // The "Tools" and "Directories" pages.
+    void addPreferencePages(PreferenceSheet& sheet) override;
+    const std::string& templateFolder() const { return m_templateFolder; }
 
 private:
     // Shows the workspace or the line, as the edit mode has it.
@@ -35,6 +41,7 @@ private:
     QStackedLayout* m_stack = nullptr;
     WorkspaceView* m_workspace = nullptr;
     QLabel* m_projectLine = nullptr;
+    std::string m_templateFolder;
 };
 
 }  // namespace pm::ui

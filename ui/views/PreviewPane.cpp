@@ -1,5 +1,8 @@
 #include "ui/views/PreviewPane.h"
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -17,6 +20,7 @@
 #include "render/ProjectRenderer.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
+#include "ui/framework/PreferenceSheet.h"
 
 namespace pm::ui {
 
@@ -246,11 +250,39 @@ void PreviewPane::showAlpha(bool on) {
 }
 
 void PreviewPane::exchangePreferences(StoreKey& settings, bool save) {
-    PreviewSettings values = this->settings();
+    // Read over the factory values, so that an empty node brings them back.
+    PreviewSettings values = save ? this->settings() : PreviewSettings{};
     values.exchange(settings, save);
     if (!save) {
         applySettings(values);
     }
+}
+
+void PreviewPane::addPreferencePages(PreferenceSheet& sheet) {
+    const PreviewSettings now = settings();
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    QDoubleSpinBox* safe =
+        preferenceNumber(page, 10.0, 100.0, 1.0, 0, now.titleSafePercent, tr(" %"));
+    form->addRow(tr("Title-safe area:"), safe);
+    auto* follow = new QCheckBox(tr("Keep the other panes up to date while playing"), page);
+    follow->setChecked(now.updateGui);
+    form->addRow(follow);
+    auto* loop = new QCheckBox(tr("Play in a loop"), page);
+    loop->setChecked(now.continuous);
+    form->addRow(loop);
+    auto* scrub = new QCheckBox(tr("Play the sound while the cursor is moved"), page);
+    scrub->setChecked(now.scrubAudio);
+    form->addRow(scrub);
+    sheet.addPage(page, tr("Preview"), [=, this] {
+        PreviewSettings s = settings();
+        s.titleSafePercent = safe->value();
+        s.updateGui = follow->isChecked();
+        s.continuous = loop->isChecked();
+        s.scrubAudio = scrub->isChecked();
+        applySettings(s);
+        update();
+    });
 }
 
 PreviewSettings PreviewPane::settings() const {

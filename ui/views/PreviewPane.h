@@ -67,6 +67,8 @@ public:
 
     // The "Preview" preferences: read puts them in force, save takes them from the pane.
     void exchangePreferences(StoreKey& settings, bool save) override;
+    // The "Preview" page: the title-safe area, following playback, looping and scrub sound.
+    void addPreferencePages(PreferenceSheet& sheet) override;
     PreviewSettings settings() const;
     void applySettings(const PreviewSettings& settings);
 

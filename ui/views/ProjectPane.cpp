@@ -41,6 +41,12 @@ bool ProjectPane::runCommand(int id) {
     return view != nullptr && view->runCommand(id);
 }
 
+void ProjectPane::addPreferencePages(PreferenceSheet& sheet) {
+    for (PaneView* view : m_views) {
+        view->addPreferencePages(sheet);
+    }
+}
+
 void ProjectPane::saveProfile(AppRegistry& registry, const std::string& section) const {
     for (const PaneView* view : m_views) {
         view->saveProfile(registry, section);

@@ -27,6 +27,7 @@ public:
     std::optional<CommandState> commandState(int id) const override;
     bool runCommand(int id) override;
     void exchangePreferences(StoreKey& settings, bool save) override;
+    void addPreferencePages(PreferenceSheet& sheet) override;
     void saveProfile(AppRegistry& registry, const std::string& section) const override;
     void loadProfile(const AppRegistry& registry, const std::string& section) override;
 

@@ -1,8 +1,13 @@
 #include "ui/views/StoryboardView.h"
 
 #include <QBoxLayout>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QToolButton>
 #include <algorithm>
 
@@ -13,9 +18,11 @@
 #include "app/SceneSelection.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
+#include "document/ProjectDocument.h"
 #include "store/StoreKey.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
+#include "ui/framework/PreferenceSheet.h"
 #include "ui/views/StoryboardArea.h"
 
 namespace pm::ui {
@@ -25,6 +32,9 @@ namespace {
 constexpr int kStripHeight = 24;
 constexpr int kGap = 8;
 constexpr char kSection[] = "Storyboard";
+// The page's longest default scene and transition: ten minutes.
+constexpr TickTime kMaxDefaultTime = 600 * kTicksPerSecond;
+constexpr TickTime kDefaultLength = 5 * kTicksPerSecond;
 
 }  // namespace
 
@@ -77,6 +87,9 @@ StoryboardView::StoryboardView(const QString& caption, ViewContext& viewContext,
         m_area, &StoryboardArea::menuRequested, this,
         [this](QPoint at, StoryboardLayout::Item item) { showMenu(at, static_cast<int>(item)); });
     connect(&changes, &ChangeHubAdaptor::projectReplaced, m_area, &StoryboardArea::projectReplaced);
+    // Another project takes the transition new scenes get too.
+    connect(&changes, &ChangeHubAdaptor::projectReplaced, this,
+            [this] { context().document.context().project().setDefaultOverlap(m_defaultOverlap); });
     connect(&changes, &ChangeHubAdaptor::projectChanged, m_area, &StoryboardArea::projectChanged);
     connect(&changes, &ChangeHubAdaptor::sceneChanged, m_area, &StoryboardArea::projectChanged);
     connect(&changes, &ChangeHubAdaptor::currentSceneChanged, m_area,
@@ -212,12 +225,56 @@ void StoryboardView::exchangePreferences(StoreKey& settings, bool save) {
     StoreKeyPtr node = Preferences::subsection(settings, kSection, save);
     if (save) {
         node->setInt64("DefLength", m_defaultLength);
+        node->setInt64("DefOverlap", m_defaultOverlap);
         node->setInt("DefKeymode", m_defaultKeyMode);
         return;
     }
-    m_defaultLength = std::clamp<TickTime>(node->getInt64("DefLength", m_defaultLength),
+    m_defaultOverlap =
+        std::clamp<TickTime>(node->getInt64("DefOverlap", kTicksPerSecond), 0, kMaxDefaultTime);
+    context().document.context().project().setDefaultOverlap(m_defaultOverlap);
+    // Read with the factory values as defaults, so that an empty node (Restore Default Settings)
+    // brings them back.
+    m_defaultLength = std::clamp<TickTime>(node->getInt64("DefLength", kDefaultLength),
                                            kMinSceneLength, kMaxSceneLength);
-    m_defaultKeyMode = std::clamp(node->getInt("DefKeymode", m_defaultKeyMode), 0, 2);
+    m_defaultKeyMode = std::clamp(node->getInt("DefKeymode", 0), 0, 2);
+}
+
+void StoryboardView::addPreferencePages(PreferenceSheet& sheet) {
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    QDoubleSpinBox* length = preferenceNumber(page, 0.1, ticksToSeconds(kMaxDefaultTime), 0.1, 2,
+                                              ticksToSeconds(m_defaultLength), tr(" s"));
+    QDoubleSpinBox* overlap = preferenceNumber(page, 0.0, ticksToSeconds(kMaxDefaultTime), 0.1, 2,
+                                               ticksToSeconds(m_defaultOverlap), tr(" s"));
+    form->addRow(tr("Default scene length:"), length);
+    form->addRow(tr("Default transition length:"), overlap);
+    auto* keys = new QButtonGroup(page);
+    auto* keyBox = new QVBoxLayout;
+    const QString kinds[] = {tr("One Keyframe"), tr("Two Keyframes"), tr("Generic Motion")};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QRadioButton(kinds[i], page);
+        button->setChecked(i == m_defaultKeyMode);
+        keys->addButton(button, i);
+        keyBox->addWidget(button);
+    }
+    form->addRow(tr("Keyframes of new scenes:"), keyBox);
+    auto* size = new QComboBox(page);
+    size->addItems({"128", "96", "64", "48"});
+    size->setCurrentIndex(m_area->sizeIndex());
+    form->addRow(tr("Thumbnail size:"), size);
+    auto* info = new QComboBox(page);
+    info->addItems({tr("None"), tr("Length"), tr("Start Time"), tr("Index")});
+    info->setCurrentIndex(m_area->info());
+    form->addRow(tr("Under the thumbnails:"), info);
+    sheet.addPage(page, tr("Storyboard"), [=, this] {
+        m_defaultLength = std::max(secondsToTicks(length->value()), kMinSceneLength);
+        m_defaultOverlap = secondsToTicks(overlap->value());
+        m_defaultKeyMode = std::max(keys->checkedId(), 0);
+        context().document.context().project().setDefaultOverlap(m_defaultOverlap);
+        m_area->setSizeIndex(size->currentIndex());
+        m_area->setInfo(info->currentIndex());
+        refreshStrip();
+    });
 }
 
 void StoryboardView::saveProfile(AppRegistry& registry, const std::string& section) const {

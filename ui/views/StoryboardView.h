@@ -39,6 +39,11 @@ public:
 
     // What new scenes get, in the "Storyboard" section of the preferences.
     void exchangePreferences(StoreKey& settings, bool save) override;
+    // The "Storyboard" page: new scenes' length, transition and keys, and the thumbnails.
+    void addPreferencePages(PreferenceSheet& sheet) override;
+    TickTime defaultLength() const { return m_defaultLength; }
+    TickTime defaultOverlap() const { return m_defaultOverlap; }
+    int defaultKeyMode() const { return m_defaultKeyMode; }
     // The thumbnail size ("ThumbnailSize") and the text under the thumbnails ("Display"), with
     // each layout.
     void saveProfile(AppRegistry& registry, const std::string& section) const override;
@@ -82,6 +87,8 @@ private:
     // What new scenes get ("DefLength", "DefKeymode").
     TickTime m_defaultLength = 5 * kTicksPerSecond;
     int m_defaultKeyMode = 0;
+    // The transition new scenes get ("DefOverlap"); the project takes it.
+    TickTime m_defaultOverlap = kTicksPerSecond;
     // The scenes copied, by id.
     std::vector<int> m_copied;
 };

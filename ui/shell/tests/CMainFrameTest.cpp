@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -22,6 +24,7 @@
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/CommandTable.h"
 #include "ui/framework/MessageWord.h"
+#include "ui/framework/PreferenceSheet.h"
 #include "ui/framework/SkinStyle.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPanZoomDoc.h"
@@ -31,6 +34,10 @@
 #include "ui/shell/LayoutStore.h"
 #include "ui/shell/WindowPlacement.h"
 #include "ui/shell/tests/TestEditor.h"
+#include "ui/views/CViewMain.h"
+#include "ui/views/ProjectPane.h"
+#include "ui/views/StoryboardView.h"
+#include "ui/views/WorkspaceView.h"
 
 namespace pm::ui {
 namespace {
@@ -460,6 +467,56 @@ TEST(CMainFrame, TheWorkspaceToolsAreCommandsWhileASceneIsEdited) {
     EXPECT_TRUE(before.endsWith('%')) << before.toStdString();
     frame.action(cmd::kZoomIn)->trigger();
     EXPECT_NE(frame.statusPaneText(2), before);
+}
+
+TEST(CMainFrame, ThePreferencePagesKeepTheirValuesAndTheFactoryOnesComeBack) {
+    TestEditor editor;
+    CPanZoomApp& app = editor.app;
+    CMainFrame frame(editor.doc);
+    auto* main = frame.findChild<CViewMain*>();
+    auto* storyboard = frame.findChild<StoryboardView*>();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(storyboard, nullptr);
+    std::unique_ptr<PreferenceSheet> sheet = frame.makePreferenceSheet();
+    QStringList titles;
+    for (int i = 0; i < sheet->pageCount(); ++i) {
+        titles << sheet->pageTitle(i);
+    }
+    EXPECT_EQ(titles.join(","), "Application,Timeline,Storyboard,Preview,Tools,Directories");
+    const auto page = [&](const QString& title) {
+        return sheet->page(static_cast<int>(titles.indexOf(title)));
+    };
+    // New values on four pages; OK, then the page left open is kept.
+    page("Application")->findChildren<QDoubleSpinBox*>().at(2)->setValue(7);   // autosave
+    page("Timeline")->findChild<QComboBox*>()->setCurrentIndex(2);             // PAL
+    page("Storyboard")->findChildren<QDoubleSpinBox*>().at(0)->setValue(8.0);  // scene length
+    page("Tools")->findChild<QDoubleSpinBox*>()->setValue(15.0);
+    sheet->showPage("Tools");
+    sheet->applyPages();
+    frame.preferencesApplied(*sheet);
+    EXPECT_EQ(app.settings().autosaveMinutes, 7);
+    EXPECT_EQ(app.displayFrameDuration(), 1'080'000);
+    EXPECT_EQ(storyboard->defaultLength(), 8 * kTicksPerSecond);
+    EXPECT_EQ(main->workspace().degreeStepDegrees(), 15.0);
+    EXPECT_EQ(app.registry().readString(AppRegistry::Root::User, "GUI\\TabCache", "Preferences"),
+              "Tools");
+
+    // Through the registry: changed in memory, they come back from it.
+    app.setAutosaveMinutes(1);
+    main->workspace().setDegreeStep(3.0);
+    ASSERT_TRUE(app.loadPreferences());
+    EXPECT_EQ(app.settings().autosaveMinutes, 7);
+    EXPECT_EQ(main->workspace().degreeStepDegrees(), 15.0);
+    EXPECT_EQ(storyboard->defaultLength(), 8 * kTicksPerSecond);
+
+    // Restore Default Settings: the factory values.
+    ASSERT_TRUE(app.restoreDefaultSettings([](int) { return true; }));
+    EXPECT_EQ(app.settings().autosaveMinutes, 2);
+    EXPECT_EQ(main->workspace().degreeStepDegrees(), 5.0);
+    EXPECT_EQ(storyboard->defaultLength(), 5 * kTicksPerSecond);
+    // A new sheet shows them.
+    sheet = frame.makePreferenceSheet();
+    EXPECT_EQ(sheet->page(4)->findChild<QDoubleSpinBox*>()->value(), 5.0);
 }
 
 TEST(CMainFrame, TheTimePaneShowsTheCursorInTheTimeDisplay) {
