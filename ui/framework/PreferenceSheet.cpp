@@ -9,6 +9,8 @@ namespace pm::ui {
 
 PreferenceSheet::PreferenceSheet(QWidget* parent) : QDialog(parent), m_tabs(new QTabWidget(this)) {
     setWindowTitle(tr("Preferences"));
+    // Wide enough for every page's tab.
+    setMinimumSize(600, 360);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
