@@ -11,27 +11,16 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/AppStates.h"
 #include "app/CPanZoomApp.h"
+#include "bench/tools/BenchEditor.h"
 #include "core/ProjectContext.h"
-#include "ui/views/PreviewPane.h"
 #include "render/ImageCache.h"
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/ViewContext.h"
+#include "ui/views/PreviewPane.h"
 
-namespace {
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    return done();
-}
-
-}  // namespace
+using bench::pumpUntil;
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -43,30 +32,16 @@ int main(int argc, char** argv) {
     const int height = std::atoi(argv[3]);
     const int scrubSteps = argc > 4 ? std::atoi(argv[4]) : 20;
 
-    QTemporaryDir settings;
-    pm::CPanZoomApp app(pm::AppRegistry(settings.filePath("user.reg").toStdString(),
-                                        settings.filePath("machine.reg").toStdString()));
-    pm::CommandLine line;
-    line.fileName = argv[1];
-    if (!app.initInstance(line)) {
-        std::fprintf(stderr, "preview_playback: %s\n", app.errors().text().c_str());
+    bench::BenchEditor editor;
+    if (!editor.open("preview_playback", argv[1])) {
         return 1;
     }
+    pm::CPanZoomApp& app = editor.app;
     pm::ProjectContext& context = app.context();
-    pm::ui::ChangeHubAdaptor changes(context, &app.sceneSelection());
-    pm::ui::ViewContext views{
-        .document = app.document(),
-        .selection = app.sceneSelection(),
-        .changes = changes,
-        .imageCache = &app.imageCache(),
-        .frameDuration = [&app] { return app.displayFrameDuration(); },
-        .setAppState = [&app](pm::AppState state) { app.setAppState(state); }};
-    pm::ui::PreviewPane pane("Preview", views);
+    pm::ui::PreviewPane pane("Preview", *editor.views);
     pane.resize(width, height);
     pane.show();
-    // Every picture in memory first, as after a while of editing.
-    app.imageCache().preloadAll(nullptr);
-    pumpUntil([&] { return !app.imageCache().isLoadingInBackground(); }, 120'000);
+    editor.preload();
     pumpUntil([&] { return pane.shownTime() >= 0.0; }, 10'000);
 
     pm::ui::PreviewPlayback& playback = pane.playback();

@@ -16,7 +16,7 @@
 #include <numbers>
 #include <vector>
 
-#include "app/CPanZoomApp.h"
+#include "bench/tools/BenchEditor.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
 #include "render/ImageCache.h"
@@ -27,16 +27,9 @@
 #include "ui/views/PreviewPane.h"
 #include "ui/views/WorkspaceView.h"
 
-namespace {
+using bench::pumpUntil;
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return done();
-}
+namespace {
 
 // Milliseconds of each run of `work`.
 std::vector<double> timed(int runs, const std::function<void()>& work) {
@@ -73,32 +66,19 @@ int main(int argc, char** argv) {
     const int width = std::atoi(argv[2]);
     const int height = std::atoi(argv[3]);
 
-    QTemporaryDir settings;
-    pm::CPanZoomApp app(pm::AppRegistry(settings.filePath("user.reg").toStdString(),
-                                        settings.filePath("machine.reg").toStdString()));
-    pm::CommandLine line;
-    line.fileName = argv[1];
-    if (!app.initInstance(line)) {
-        std::fprintf(stderr, "workspace_edit: %s\n", app.errors().text().c_str());
+    bench::BenchEditor editor;
+    if (!editor.open("workspace_edit", argv[1])) {
         return 1;
     }
+    pm::CPanZoomApp& app = editor.app;
     pm::ProjectContext& context = app.context();
-    pm::ui::ChangeHubAdaptor changes(context, &app.sceneSelection());
-    pm::ui::ViewContext views{
-        .document = app.document(),
-        .selection = app.sceneSelection(),
-        .changes = changes,
-        .imageCache = &app.imageCache(),
-        .frameDuration = [&app] { return app.displayFrameDuration(); },
-        .setAppState = [&app](pm::AppState state) { app.setAppState(state); }};
-    pm::ui::CViewMain main("Main", views);
+    pm::ui::CViewMain main("Main", *editor.views);
     main.resize(width, height);
     main.show();
-    pm::ui::PreviewPane preview("Preview", views);
+    pm::ui::PreviewPane preview("Preview", *editor.views);
     preview.resize(640, 360);
     preview.show();
-    app.imageCache().preloadAll(nullptr);
-    pumpUntil([&] { return !app.imageCache().isLoadingInBackground(); }, 120'000);
+    editor.preload();
     pm::Project& project = context.project();
     project.selectScene(project.idAt(0));
     pumpUntil([&] { return main.showsWorkspace() && preview.shownTime() >= 0.0; }, 10'000);

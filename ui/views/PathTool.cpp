@@ -33,7 +33,7 @@ KeyframeDesc keyAt(const Scene& scene, int parameter, float time) {
 
 }  // namespace
 
-PathTool::PathTool(ToolHost& host) : WorkspaceTool(host) {
+PathTool::PathTool(ToolHost& host) : DragTool(host) {
     host.showCursor(m_cursor);
 }
 
@@ -106,38 +106,6 @@ void PathTool::leftDown(const ToolInput& in) {
     m_drag = grabAt(path, {in.x, in.y}, &point);
     m_selected = point >= 0 ? path.points()[point].time : -1.0f;
     host().overlayChanged();
-}
-
-void PathTool::mouseMove(const ToolInput& in) {
-    if (m_drag == Drag::None) {
-        m_last = in;
-        showRestCursor(in);
-        return;
-    }
-    if (in.x != m_last.x || in.y != m_last.y) {
-        step(in);
-    }
-    m_last = in;
-}
-
-void PathTool::leftUp(const ToolInput& in) {
-    if (m_drag == Drag::None) {
-        return;
-    }
-    if (in.x != m_last.x || in.y != m_last.y) {
-        step(in);
-    }
-    m_drag = Drag::None;
-    host().edits().finish();
-    host().overlayChanged();
-    showRestCursor(in);
-}
-
-void PathTool::captureLost() {
-    if (m_drag != Drag::None) {
-        m_drag = Drag::None;
-        host().edits().finish();
-    }
 }
 
 void PathTool::step(const ToolInput& in) {

@@ -88,8 +88,7 @@ bool ViewfinderFrame::contains(Point p) const {
     return inside;
 }
 
-TransformTool::TransformTool(ToolHost& host)
-    : WorkspaceTool(host), m_cursor(WorkspaceCursor::Move) {}
+TransformTool::TransformTool(ToolHost& host) : DragTool(host), m_cursor(WorkspaceCursor::Move) {}
 
 TransformTool::Zone TransformTool::hitTest(const ViewfinderFrame& frame, Point p, int* corner) {
     if (!frame.valid) {
@@ -227,42 +226,6 @@ void TransformTool::leftDown(const ToolInput& in) {
                                           : Point{p.x - frame.centre.x, p.y - frame.centre.y};
     m_cursor = cursorFor(m_drag);
     host().showCursor(m_cursor);
-}
-
-void TransformTool::mouseMove(const ToolInput& in) {
-    if (m_drag == Drag::None) {
-        m_last = in;
-        showRestCursor(in);
-        return;
-    }
-    // A click writes nothing: only where the mouse went.
-    if (in.x != m_last.x || in.y != m_last.y) {
-        step(in);
-    }
-    m_last = in;
-}
-
-void TransformTool::leftUp(const ToolInput& in) {
-    if (m_drag == Drag::None) {
-        return;
-    }
-    if (in.x != m_last.x || in.y != m_last.y) {
-        step(in);
-    }
-    endDrag();
-    showRestCursor(in);
-}
-
-void TransformTool::captureLost() {
-    if (m_drag != Drag::None) {
-        endDrag();
-    }
-}
-
-void TransformTool::endDrag() {
-    m_drag = Drag::None;
-    host().edits().finish();
-    host().overlayChanged();
 }
 
 void TransformTool::step(const ToolInput& in) {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "ui/views/WorkspaceTool.h"
+#include "ui/views/DragTool.h"
 
 namespace pm::ui {
 
@@ -20,7 +20,7 @@ struct ViewfinderFrame {
 
 // The tools that move the viewfinder (Scale & Move, Rotate & Move, Anchor Point, Camera): one drag
 // state, one hit test, and each tool's table of what a press starts where.
-class TransformTool : public WorkspaceTool {
+class TransformTool : public DragTool {
 public:
     enum class Zone { Outside, Inside, Centre, Corner };
     enum class Drag {
@@ -41,10 +41,7 @@ public:
 
     unsigned flags() const override;
     int statusText() const override;
-    void captureLost() override;
-    void mouseMove(const ToolInput& in) override;
     void leftDown(const ToolInput& in) override;
-    void leftUp(const ToolInput& in) override;
     bool keyDown(ToolKey key, const ToolInput& in) override;
     bool keyUp(ToolKey key, const ToolInput& in) override;
     Overlay overlay() const override;
@@ -65,19 +62,20 @@ protected:
     // Whether Ctrl outside the viewfinder shows the anchor cursor.
     virtual bool anchorCursorOutside() const { return true; }
 
+    bool dragging() const override { return m_drag != Drag::None; }
+    void step(const ToolInput& in) override;
+    void stopDrag() override { m_drag = Drag::None; }
+    void showRestCursor(const ToolInput& in) override;
+
 private:
     WorkspaceCursor cursorFor(Drag drag) const;
-    void showRestCursor(const ToolInput& in);
-    void step(const ToolInput& in);
     void moveStep(Scene& scene, const ToolInput& in);
     void anchorStep(Scene& scene, const ToolInput& in, bool reversed);
     void cornerStep(Scene& scene, const ToolInput& in);
     void cameraStep(Scene& scene, const ToolInput& in);
-    void endDrag();
 
     Drag m_drag = Drag::None;
     WorkspaceCursor m_cursor;
-    ToolInput m_last;
     // Press state: the grab offset from the centre (or the handle), the press point, the values
     // at the press.
     WorkspaceGeometry::Point m_grab;

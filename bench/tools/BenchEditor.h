@@ -1,0 +1,62 @@
+// What the editor's benchmarks share: the application with its settings in a folder of its own,
+// a project opened from the command line, and the ViewContext the panes get.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+#include "app/AppStates.h"
+#include "app/CPanZoomApp.h"
+#include "app/CommandLine.h"
+#include "core/ProjectContext.h"
+#include "render/ImageCache.h"
+#include "ui/framework/ChangeHubAdaptor.h"
+#include "ui/framework/ViewContext.h"
+
+namespace bench {
+
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return done();
+}
+
+struct BenchEditor {
+    QTemporaryDir settings;
+    pm::CPanZoomApp app{pm::AppRegistry(settings.filePath("user.reg").toStdString(),
+                                        settings.filePath("machine.reg").toStdString())};
+    std::unique_ptr<pm::ui::ChangeHubAdaptor> changes;
+    std::unique_ptr<pm::ui::ViewContext> views;
+
+    // Opens the project; false (with the reason printed) when it does not.
+    bool open(const char* program, const char* project) {
+        pm::CommandLine line;
+        line.fileName = project;
+        if (!app.initInstance(line)) {
+            std::fprintf(stderr, "%s: %s\n", program, app.errors().text().c_str());
+            return false;
+        }
+        changes = std::make_unique<pm::ui::ChangeHubAdaptor>(app.context(), &app.sceneSelection());
+        views = std::make_unique<pm::ui::ViewContext>(pm::ui::ViewContext{
+            .document = app.document(),
+            .selection = app.sceneSelection(),
+            .changes = *changes,
+            .imageCache = &app.imageCache(),
+            .frameDuration = [this] { return app.displayFrameDuration(); },
+            .setAppState = [this](pm::AppState state) { app.setAppState(state); }});
+        return true;
+    }
+    // Every picture in memory, as after a while of editing.
+    void preload() {
+        app.imageCache().preloadAll(nullptr);
+        pumpUntil([this] { return !app.imageCache().isLoadingInBackground(); }, 120'000);
+    }
+};
+
+}  // namespace bench
