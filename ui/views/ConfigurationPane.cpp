@@ -2,6 +2,7 @@
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -108,6 +109,20 @@ public:
         return number ? QValidator::Intermediate : QValidator::Invalid;
     }
 
+protected:
+    // Enter ends the typing here: the window's Edit Scene must not take it.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                event->accept();
+                return true;
+            }
+        }
+        return QDoubleSpinBox::event(event);
+    }
+
+public:
     void fixup(QString& text) const override {
         bool number = false;
         const double value = locale().toDouble(text.trimmed(), &number);

@@ -402,6 +402,25 @@ ToolKey toolKey(int key) {
 
 }  // namespace
 
+bool WorkspaceView::event(QEvent* event) {
+    // The tool's keys are the tool's while the workspace has the focus: the arrows move the
+    // viewfinder (not the cursor a frame), Delete removes the path's point.
+    if (event->type() == QEvent::ShortcutOverride && !locked() && scene() != nullptr) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const ToolKey k = toolKey(key->key());
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const bool arrow =
+            k == ToolKey::Left || k == ToolKey::Right || k == ToolKey::Up || k == ToolKey::Down;
+        const ToolId id = tool();
+        const bool moves = id != ToolId::Pan && id != ToolId::Magnifier && id != ToolId::Path;
+        if (plain && ((arrow && moves) || (k == ToolKey::Delete && id == ToolId::Path))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void WorkspaceView::keyPressEvent(QKeyEvent* event) {
     const ToolKey key = toolKey(event->key());
     ToolInput in = m_lastInput;

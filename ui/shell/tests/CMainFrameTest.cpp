@@ -12,13 +12,16 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 
 #include "app/AppRegistry.h"
 #include "app/CPanZoomApp.h"
 #include "app/CommandLine.h"
 #include "core/MessageIds.h"
+#include "core/MotionParameter.h"
 #include "core/ProjectContext.h"
+#include "core/Scene.h"
 #include "document/ProjectDocument.h"
 #include "document/UndoHistory.h"
 #include "ui/framework/CommandIds.h"
@@ -35,6 +38,7 @@
 #include "ui/shell/WindowPlacement.h"
 #include "ui/shell/tests/TestEditor.h"
 #include "ui/views/CViewMain.h"
+#include "ui/views/ConfigurationPane.h"
 #include "ui/views/ProjectPane.h"
 #include "ui/views/StoryboardView.h"
 #include "ui/views/WorkspaceView.h"
@@ -467,6 +471,50 @@ TEST(CMainFrame, TheWorkspaceToolsAreCommandsWhileASceneIsEdited) {
     EXPECT_TRUE(before.endsWith('%')) << before.toStdString();
     frame.action(cmd::kZoomIn)->trigger();
     EXPECT_NE(frame.statusPaneText(2), before);
+}
+
+TEST(CMainFrame, EnterInAConfigurationFieldEndsTheTypingNotTheSceneEdit) {
+    TestEditor editor;
+    CMainFrame frame(editor.doc);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    Project& project = editor.doc.context().project();
+    project.selectScene(project.idAt(0));
+    ASSERT_TRUE(project.current().setCursor(0.5f));
+    auto* pane = frame.findChild<ConfigurationPane*>();
+    ASSERT_NE(pane, nullptr);
+    QDoubleSpinBox* blur = pane->field(ConfigControl::Blur);
+    blur->setFocus();
+    blur->selectAll();
+    QTest::keyClicks(blur, "12");
+    QTest::keyClick(blur, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(project.current().evaluate(Blur, 0.5f), 12.0f);
+    // Edit Scene (Enter) did not run: the cursor stays.
+    EXPECT_EQ(project.current().cursor(), 0.5f);
+}
+
+TEST(CMainFrame, TheArrowKeysAreTheToolsWhileTheWorkspaceHasTheFocus) {
+    TestEditor editor;
+    CMainFrame frame(editor.doc);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    Project& project = editor.doc.context().project();
+    project.selectScene(project.idAt(0));
+    ASSERT_TRUE(project.current().setCursor(0.5f));
+    auto* main = frame.findChild<CViewMain*>();
+    ASSERT_NE(main, nullptr);
+    WorkspaceView& workspace = main->workspace();
+    workspace.setFocus();
+    const float x = project.current().evaluate(PosX, 0.5f);
+    QTest::keyClick(&workspace, Qt::Key_Right);
+    // The viewfinder went a pixel right; the cursor did not go a frame on.
+    EXPECT_NEAR(project.current().evaluate(PosX, 0.5f),
+                x + 1.0 / workspace.workArea().pictureWidth(), 1e-6);
+    EXPECT_EQ(project.current().cursor(), 0.5f);
+    // With the Pan tool the arrows are the window's again.
+    workspace.setTool(ToolId::Pan);
+    QTest::keyClick(&workspace, Qt::Key_Right);
+    EXPECT_GT(project.current().cursor(), 0.5f);
 }
 
 TEST(CMainFrame, ThePreferencePagesKeepTheirValuesAndTheFactoryOnesComeBack) {
