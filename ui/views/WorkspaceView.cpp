@@ -450,6 +450,11 @@ void WorkspaceView::keyReleaseEvent(QKeyEvent* event) {
 void WorkspaceView::leaveEvent(QEvent* event) {
     m_point.clear();
     emit pointChanged({});
+    // The tool's hint is for the mouse over the workspace only.
+    if (m_statusText > 0) {
+        m_statusText = -1;
+        emit statusTextChanged({});
+    }
     QAbstractScrollArea::leaveEvent(event);
 }
 
