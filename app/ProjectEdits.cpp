@@ -86,6 +86,17 @@ bool cropExcessTime(ProjectDocument& document) {
                     [&] { return editedScene(project)->cropToCursor(); });
 }
 
+bool addTime(ProjectDocument& document, TickTime duration) {
+    Scene* scene = editedScene(document.context().project());
+    if (scene == nullptr || duration <= 0) {
+        return false;
+    }
+    const TickTime before = scene->length();
+    return editStep(document, msg::kTimeAdded, [&] {
+        return scene->insertTime(duration, scene->cursor()) && scene->length() != before;
+    });
+}
+
 bool addMarker(ProjectDocument& document) {
     ProjectContext& context = document.context();
     const Project& project = context.project();

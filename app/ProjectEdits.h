@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "core/TickTime.h"
+
 namespace pm {
 
 class Project;
@@ -24,6 +26,9 @@ bool addFullscreenKey(ProjectDocument& document);
 bool canCropExcessTime(const Project& project);
 // Shortens the edited scene to its cursor ("Crop excess time").
 bool cropExcessTime(ProjectDocument& document);
+// Lengthens the edited scene by `duration` at its cursor, the keys after it moving with the time
+// ("Time Added"). False without a scene edited, or when the project has no room.
+bool addTime(ProjectDocument& document, TickTime duration);
 
 // A marker at the edited object's cursor; "Marker Added".
 bool addMarker(ProjectDocument& document);

@@ -9,6 +9,9 @@ inline constexpr int kRestoreDefaultsQuestion = 501;
 inline constexpr int kExportAddsSound = 525;   // the exporter writes sound, the project has none
 inline constexpr int kExportDropsSound = 526;  // the project's sound, the exporter writes none
 inline constexpr int kExporterFailed = 531;
+// Pasting keys: over keys already there (523), past the end of the scene (524).
+inline constexpr int kPasteOverlapQuestion = 523;
+inline constexpr int kPasteLengthenQuestion = 524;
 
 // Undo steps, menu texts and status texts.
 inline constexpr int kKeyframeAdded = 4001;
@@ -16,6 +19,10 @@ inline constexpr int kKeyframesAdded = 4002;
 inline constexpr int kKeyframeDeleted = 4003;
 inline constexpr int kKeyframesDeleted = 4004;
 inline constexpr int kSegmentModeChanged = 4008;
+inline constexpr int kTimeAdded = 4019;
+inline constexpr int kCutKeyframes = 4028;
+inline constexpr int kPasteKeyframes = 4029;
+inline constexpr int kMarkerMoved = 4033;
 inline constexpr int kFileOpened = 4006;
 inline constexpr int kNewFileCreated = 4007;
 inline constexpr int kKeyframesModified = 4010;

@@ -106,5 +106,109 @@ TEST(KeyEdits, TheSegmentAtTheCursorTakesTheMode) {
     EXPECT_FALSE(KeyEdits::setModeAtCursor(k.document, s, {Blur}, InterpolationMode::Constant));
 }
 
+TEST(KeyEdits, AddingAndDeletingNameTheirStepByHowMany) {
+    Keys k;
+    Scene& s = *k.scene;
+    // PosX has a key at the cursor already: only Y is added.
+    EXPECT_EQ(KeyEdits::addAtCursor(k.document, s, {PosX, PosY}), 1);
+    EXPECT_EQ(k.undoName(), "Keyframe Added");
+    EXPECT_EQ(KeyEdits::addAtCursor(k.document, s, {OffX, OffY, Blur}), 3);
+    EXPECT_EQ(k.undoName(), "Keyframes Added");
+    const int steps = k.document.history().undoCount();
+    EXPECT_EQ(KeyEdits::addAtCursor(k.document, s, {Blur}), 0);
+    EXPECT_EQ(k.document.history().undoCount(), steps);
+    ASSERT_TRUE(s.selectKey(PosX, 1));
+    EXPECT_EQ(KeyEdits::deleteSelected(k.document, s), 1);
+    EXPECT_EQ(k.undoName(), "Keyframe Deleted");
+    ASSERT_TRUE(s.selectKey(OffX, 0));
+    ASSERT_TRUE(s.selectKey(OffY, 0));
+    EXPECT_EQ(KeyEdits::deleteSelected(k.document, s), 2);
+    EXPECT_EQ(k.undoName(), "Keyframes Deleted");
+}
+
+// A second scene of `seconds`, current, its cursor at `cursor`.
+Scene& secondScene(Keys& k, double seconds, float cursor) {
+    const int id = k.project.insertSceneAt(k.project.projectLength(), "", secondsToTicks(seconds));
+    Scene& s = *k.project.sceneById(id);
+    s.deleteAllKeys();
+    EXPECT_TRUE(s.setCursor(cursor));
+    k.document.history().record(4024);
+    return s;
+}
+
+TEST(KeyEdits, CopiedKeysPasteAtTheCursorOfAnotherSceneKeepingTheirTimes) {
+    Keys k;
+    Scene& a = *k.scene;  // 5 s (the built-in scene's length), keys at 0, 0.5, 1
+    ASSERT_EQ(a.length(), 5 * kTicksPerSecond);
+    ASSERT_TRUE(a.selectKey(PosX, 0));
+    ASSERT_TRUE(a.selectKey(PosX, 1));
+    ASSERT_TRUE(a.selectKey(PosY, 0));
+    const auto copied = KeyEdits::copySelected(a);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->kind, ItemList::Kind::Keyframes);
+    EXPECT_EQ(copied->keys.size(), 3u);
+    EXPECT_EQ(copied->span, secondsToTicks(2.5));
+
+    Scene& b = secondScene(k, 10.0, 0.5f);
+    int asked = 0;
+    EXPECT_TRUE(KeyEdits::paste(k.document, b, *copied, [&](int) { return ++asked, true; }));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(k.undoName(), "Paste Keyframes");
+    KeyframeDesc key;
+    ASSERT_EQ(b.keyCount(PosX), 2);
+    ASSERT_TRUE(b.getKey(PosX, 1, key));
+    EXPECT_NEAR(key.time, 0.75, 1e-6);  // 2.5 s after the cursor in 10 s
+    EXPECT_FLOAT_EQ(key.value, 0.6f);
+    ASSERT_EQ(b.keyCount(PosY), 1);
+
+    // Again at the same place: keys are there, 523 asks; Cancel changes nothing.
+    const int steps = k.document.history().undoCount();
+    EXPECT_FALSE(KeyEdits::paste(k.document, b, *copied, [&](int id) {
+        EXPECT_EQ(id, 523);
+        return false;
+    }));
+    EXPECT_EQ(k.document.history().undoCount(), steps);
+    EXPECT_EQ(b.keyCount(PosX), 2);
+    // A list of something else is not pasted.
+    ItemList files;
+    files.files = {"a.jpg"};
+    EXPECT_FALSE(KeyEdits::paste(k.document, b, files, {}));
+}
+
+TEST(KeyEdits, ASpanPastTheEndAsksToLengthenTheScene) {
+    // Keys over 2 s, pasted a second before the end of a 10 s scene.
+    ItemList list;
+    list.kind = ItemList::Kind::Keyframes;
+    list.span = 2 * kTicksPerSecond;
+    for (const float at : {0.0f, 0.4f, 1.0f}) {  // at 0, 0.8 s and 2 s of the span
+        KeyframeDesc key;
+        key.time = at;
+        key.value = 0.25f;
+        list.keys.push_back({Blur, key});
+    }
+    {
+        Keys k;
+        Scene& b = secondScene(k, 10.0, 0.9f);
+        EXPECT_TRUE(KeyEdits::paste(k.document, b, list, [](int id) { return id != 524; }));
+        // Cancel: only what falls in the first second is pasted.
+        EXPECT_EQ(b.keyCount(Blur), 2);
+        EXPECT_EQ(b.length(), 10 * kTicksPerSecond);
+    }
+    Keys k;
+    Scene& b = secondScene(k, 10.0, 0.9f);
+    EXPECT_TRUE(KeyEdits::paste(k.document, b, list, [](int) { return true; }));
+    // OK: the scene grows by a second, the cursor keeps its time, every key is there.
+    // (A float cursor's time is good to a few ticks.)
+    EXPECT_NEAR(static_cast<double>(b.length()), 11.0 * kTicksPerSecond, 100.0);
+    EXPECT_NEAR(b.cursor(), 9.0 / 11.0, 1e-6);
+    ASSERT_EQ(b.keyCount(Blur), 3);
+    KeyframeDesc last;
+    ASSERT_TRUE(b.getKey(Blur, 2, last));
+    EXPECT_NEAR(last.time, 1.0, 1e-6);
+    EXPECT_EQ(k.undoName(), "Paste Keyframes");
+    ASSERT_TRUE(k.document.history().undo());
+    EXPECT_EQ(b.keyCount(Blur), 0);
+}
+
 }  // namespace
 }  // namespace pm

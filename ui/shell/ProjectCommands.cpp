@@ -4,9 +4,11 @@
 
 #include "app/CPanZoomApp.h"
 #include "app/EditModes.h"
+#include "app/KeyEdits.h"
 #include "app/ProjectEdits.h"
 #include "app/ProjectSettings.h"
 #include "app/SceneEdits.h"
+#include "core/MotionParameter.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
@@ -15,6 +17,7 @@
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/MessageWord.h"
 #include "ui/framework/SkinStyle.h"
+#include "ui/framework/TimeEdit.h"
 #include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/FileDialogs.h"
 
@@ -23,6 +26,34 @@ namespace pm::ui {
 namespace {
 
 constexpr int kGroupCount = 6;
+constexpr int kAddTimes = 7;
+// Add Time's amounts, in command order.
+constexpr TickTime kTimes[kAddTimes] = {
+    kTicksPerSecond / 10, kTicksPerSecond / 2,  kTicksPerSecond,     2 * kTicksPerSecond,
+    5 * kTicksPerSecond,  10 * kTicksPerSecond, 60 * kTicksPerSecond};
+
+// The values Add Keyframes keys, by command (All, Position, Scale, Camera, Anchor, Filter).
+std::vector<int> addKeyValues(int index) {
+    switch (index) {
+        case 1:
+            return {PosX, PosY};
+        case 2:
+            return {Scale};
+        case 3:
+            return {CamAngleA, CamAngleB, Angle};
+        case 4:
+            return {OffX, OffY};
+        case 5:
+            return {Blur};
+        default: {
+            std::vector<int> all;
+            for (int p = 0; p < kParameterCount; ++p) {
+                all.push_back(p);
+            }
+            return all;
+        }
+    }
+}
 constexpr std::uint32_t kQuestion = 0u << 16;
 constexpr std::uint32_t kYesNo = 1u << 22 | 1u << 23;
 // "Are you sure you want to delete all markers in the current project?"
@@ -52,7 +83,10 @@ int ProjectCommands::pictureScene() const {
 std::optional<CommandState> ProjectCommands::commandState(int id) const {
     const ProjectContext& context = m_document.context();
     const auto enabled = [](bool on) { return CommandState{on, false}; };
-    if (id >= cmd::kResetKeysFirst && id < cmd::kResetKeysFirst + kGroupCount) {
+    if ((id >= cmd::kResetKeysFirst && id < cmd::kResetKeysFirst + kGroupCount) ||
+        (id >= cmd::kAddKeysFirst && id < cmd::kAddKeysFirst + kGroupCount) ||
+        (id >= cmd::kAddTimeFirst && id < cmd::kAddTimeFirst + kAddTimes) ||
+        id == cmd::kAddCustomTime) {
         return enabled(idle() && sceneEdited());
     }
     switch (id) {
@@ -82,7 +116,22 @@ bool ProjectCommands::runCommand(int id) {
     if (id >= cmd::kResetKeysFirst && id < cmd::kResetKeysFirst + kGroupCount) {
         return ProjectEdits::resetKeys(m_document.document(), id - cmd::kResetKeysFirst);
     }
+    if (id >= cmd::kAddKeysFirst && id < cmd::kAddKeysFirst + kGroupCount) {
+        KeyEdits::addAtCursor(m_document.document(), m_document.context().project().current(),
+                              addKeyValues(id - cmd::kAddKeysFirst));
+        return true;
+    }
+    if (id >= cmd::kAddTimeFirst && id < cmd::kAddTimeFirst + kAddTimes) {
+        return ProjectEdits::addTime(m_document.document(), kTimes[id - cmd::kAddTimeFirst]);
+    }
     switch (id) {
+        case cmd::kAddCustomTime:
+            if (const auto amount =
+                    askTime(&m_window, m_document.app(), QObject::tr("Add Time"), kTicksPerSecond,
+                            kTicksPerSecond / 100, SceneEdits::kMaxProjectLength)) {
+                ProjectEdits::addTime(m_document.document(), *amount);
+            }
+            return true;
         case cmd::kFullscreenKey:
             return ProjectEdits::addFullscreenKey(m_document.document());
         case cmd::kCropExcessTime:

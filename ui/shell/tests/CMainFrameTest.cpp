@@ -228,6 +228,8 @@ TEST(CMainFrame, KeyAndMarkerCommandsWorkWhereTheyCanEachOneStep) {
         {cmd::kResetKeysFirst, false, true},
         {cmd::kResetKeysFirst + 5, false, true},
         {cmd::kFullscreenKey, false, true},
+        {cmd::kAddKeysFirst + 2, false, true},
+        {cmd::kAddTimeFirst + 2, false, true},
         {cmd::kCropExcessTime, false, true},  // no key after the scene's cursor
         {cmd::kAddMarker, true, true},
         {cmd::kClearMarkers, false, false},
@@ -257,9 +259,17 @@ TEST(CMainFrame, KeyAndMarkerCommandsWorkWhereTheyCanEachOneStep) {
     EXPECT_TRUE(frame.action(cmd::kNextMarker)->isEnabled());
     frame.action(cmd::kNextMarker)->trigger();
     EXPECT_FLOAT_EQ(project.current().cursor(), 0.5f);
+    // Add Keyframes to Scale keys it at the cursor; Add 1 s lengthens the scene there.
+    const TickTime length = project.current().length();
+    frame.action(cmd::kAddKeysFirst + 2)->trigger();
+    EXPECT_EQ(editor.doc.undoName(), "Keyframe Added");
+    frame.action(cmd::kAddTimeFirst + 2)->trigger();
+    EXPECT_EQ(editor.doc.undoName(), "Time Added");
+    EXPECT_EQ(project.current().length(), length + kTicksPerSecond);
     // Playing, nothing edits.
     editor.app.setAppState(AppState::Playing);
     EXPECT_FALSE(frame.action(cmd::kResetKeysFirst)->isEnabled());
+    EXPECT_FALSE(frame.action(cmd::kAddTimeFirst)->isEnabled());
     EXPECT_FALSE(frame.action(cmd::kLoadImage)->isEnabled());
     editor.app.setAppState(AppState::Idle);
 }

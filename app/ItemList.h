@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/KeyframeDesc.h"
+#include "core/TickTime.h"
+
+namespace pm {
+
+// What the program's clipboard and drag and drop carry: files, keyframes, scenes, templates or
+// pictures, in order. Shared, never changed once made.
+struct ItemList {
+    enum class Kind { Files = 0, Keyframes = 1, Scenes = 2, Templates = 3, Pictures = 4 };
+
+    // A copied keyframe: its value (parameter) index and its data, its time being its place in
+    // the copied span (0 at the first key, 1 at the last).
+    struct Key {
+        int parameter = 0;
+        KeyframeDesc key;
+    };
+
+    Kind kind = Kind::Files;
+    std::vector<std::string> files;
+    std::vector<int> scenes;
+    std::vector<Key> keys;
+    // The time the copied keys spanned, from the first to the last.
+    TickTime span = 0;
+};
+
+// The program's clipboard: one list at a time, shared with whoever reads it.
+class ProgramClipboard {
+public:
+    std::shared_ptr<const ItemList> content() const { return m_content; }
+    void set(std::shared_ptr<const ItemList> content) { m_content = std::move(content); }
+    bool holds(ItemList::Kind kind) const { return m_content && m_content->kind == kind; }
+
+private:
+    std::shared_ptr<const ItemList> m_content;
+};
+
+}  // namespace pm
