@@ -70,6 +70,8 @@ void AppSettings::load(StoreKey& settings) {
     desktopColours = readFlag(settings, "DesktopColours", false);
     autosaveMinutes = std::clamp(settings.getInt("AutosaveMinutes", kDefaultAutosaveMinutes), 0,
                                  kMostAutosaveMinutes);
+    StoreKeyPtr timeline = Preferences::subsection(settings, "Timeline", false);
+    enableTooltips = readFlag(*timeline, "EnableTooltips", true);
 }
 
 void AppSettings::save(StoreKey& settings) const {
@@ -78,6 +80,8 @@ void AppSettings::save(StoreKey& settings) const {
     settings.setInt("UseDfltScene", useDefaultScene ? 1 : 0);
     settings.setInt("DesktopColours", desktopColours ? 1 : 0);
     settings.setInt("AutosaveMinutes", autosaveMinutes);
+    Preferences::subsection(settings, "Timeline", true)
+        ->setInt("EnableTooltips", enableTooltips ? 1 : 0);
 
     StoreKeyPtr keyFrames = Preferences::subsection(settings, kKeyFrames, true);
     keyFrames->setInt("DefaultInterpolation", defaultInterpolation);

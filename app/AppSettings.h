@@ -32,6 +32,8 @@ struct AppSettings {
     bool desktopColours = false;
     // The editor's copy of unsaved changes, every so many minutes; 0 never ("AutosaveMinutes").
     int autosaveMinutes = kDefaultAutosaveMinutes;
+    // The timeline's and the storyboard's tooltips ("EnableTooltips" of "Timeline").
+    bool enableTooltips = true;
 
     // Reads the section's values. "UseDfltScene" is read at start-up only (readUseDefaultScene).
     void load(StoreKey& settings);

@@ -14,6 +14,7 @@
 #include "app/AppSettings.h"
 #include "app/AppStates.h"
 #include "app/CommandLine.h"
+#include "app/ItemList.h"
 #include "app/MemorySettings.h"
 #include "app/PathMacros.h"
 #include "app/PreferenceParticipant.h"
@@ -124,6 +125,9 @@ public:
     void setImagesInProject(bool inProject) { m_settings.imagesInProject = inProject; }
     void setReplaceAutoCheck(bool autoCheck) { m_settings.replaceAutoCheck = autoCheck; }
     void setDesktopColours(bool desktop) { m_settings.desktopColours = desktop; }
+    void setEnableTooltips(bool on) { m_settings.enableTooltips = on; }
+    // The program's clipboard (keys copied in the timeline, ...).
+    ProgramClipboard& clipboard() { return m_clipboard; }
     void setAutosaveMinutes(int minutes) {
         m_settings.autosaveMinutes = std::clamp(minutes, 0, AppSettings::kMostAutosaveMinutes);
     }
@@ -201,6 +205,7 @@ private:
     ProjectOpener m_openProject;
     StatusSink m_status;
     std::function<void()> m_undoListener;
+    ProgramClipboard m_clipboard;
     std::unique_ptr<HeadlessHostServices> m_headlessServices;
     plugin::HostServices* m_hostServices = nullptr;
     std::unique_ptr<ExporterManager> m_exporters;

@@ -105,6 +105,21 @@ bool addMarker(ProjectDocument& document) {
     });
 }
 
+bool deleteMarker(ProjectDocument& document, int index) {
+    ProjectContext& context = document.context();
+    const int id = context.project().currentSceneId();
+    return editStep(document, kMarkerDeleted, [&] { return context.deleteMarker(id, index); });
+}
+
+bool moveMarker(ProjectDocument& document, TickTime from, TickTime to) {
+    ProjectContext& context = document.context();
+    const int id = context.project().currentSceneId();
+    if (from == to) {
+        return false;
+    }
+    return editStep(document, msg::kMarkerMoved, [&] { return context.moveMarker(id, from, to); });
+}
+
 bool clearMarkers(ProjectDocument& document) {
     ProjectContext& context = document.context();
     if (context.markers().all().empty()) {

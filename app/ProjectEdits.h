@@ -32,6 +32,11 @@ bool addTime(ProjectDocument& document, TickTime duration);
 
 // A marker at the edited object's cursor; "Marker Added".
 bool addMarker(ProjectDocument& document);
+// A marker of the edited object (by its index there) goes; "Marker Deleted".
+bool deleteMarker(ProjectDocument& document, int index);
+// A marker of the edited object moves from one time to another (times from the object's start);
+// "Marker Moved".
+bool moveMarker(ProjectDocument& document, TickTime from, TickTime to);
 // Every marker of the project goes; "Marker Deleted". False when there was none.
 bool clearMarkers(ProjectDocument& document);
 // The edited object's cursor at its next (or previous) marker; nothing when there is none that

@@ -47,6 +47,14 @@ constexpr Entry kTable[] = {
      "Delete removes the point"},
     {361, "Drag to move the point of the path"},
     {362, "Drag to shape the path at the point"},
+    // The timeline's tooltips: the status text, then the tip.
+    {421,
+     "Drag to move the keyframe in time; Ctrl+click adds it to the selection or takes it "
+     "out\nKeyframe"},
+    {422,
+     "Drag to move the group's keyframes in time; Ctrl+click adds them to the selection or "
+     "takes them out\nGroup Keyframe"},
+    {423, "If locked, it forces keyframes to be created for an entire group.\nLock/Unlock Group"},
     {500, "The current layout will be lost if you load a new layout.\nDo you wish to continue?"},
     {501,
      "The current preferences will be lost if you restore the factory settings.\nDo you wish to "

@@ -76,6 +76,13 @@ inline constexpr int kZoomOut = 32201;
 inline constexpr int kFitToWindow = 32202;
 inline constexpr int kActualPixels = 32203;
 inline constexpr int kCentre = 32204;
+// The timeline's own: delete the selected keys, a segment's mode (constant, linear, spline), the
+// cursor to where its menu was opened, a marker's menu.
+inline constexpr int kDeleteKeys = 32306;
+inline constexpr int kKeyModeFirst = 32351;  // to 32353
+inline constexpr int kCursorToMouse = 32377;
+inline constexpr int kDeleteMarker = 32489;
+inline constexpr int kMoveToMarker = 32490;
 inline constexpr int kTimelineCentre = 32400;
 inline constexpr int kTimelineFit = 32401;
 inline constexpr int kTimelineZoomIn = 32402;

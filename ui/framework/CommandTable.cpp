@@ -23,7 +23,9 @@ void describe(std::vector<Command>& t) {
           kCycleDisplayInfo, kScrollToPreviewed}) {
         entry(t, id).scope = CommandScope::Storyboard;
     }
-    for (const int id : {kTimelineCentre, kTimelineFit, kTimelineZoomIn, kTimelineZoomOut}) {
+    for (const int id : {kTimelineCentre, kTimelineFit, kTimelineZoomIn, kTimelineZoomOut,
+                         kDeleteKeys, kKeyModeFirst, kKeyModeFirst + 1, kKeyModeFirst + 2,
+                         kCursorToMouse, kDeleteMarker, kMoveToMarker}) {
         entry(t, id).scope = CommandScope::Timeline;
     }
     for (int i = 0; i < 3; ++i) {
@@ -272,6 +274,16 @@ std::vector<Command> makeTable() {
             {kActualPixels, "&Actual Pixel (1:1)", {"Ctrl+0"}, "Shows the picture pixel for pixel"},
             {kCentre, "&Center around Position", {"Ctrl+M"}, "Centres the workspace"},
             {kTimelineCentre, "Center Timeline around Cursor", {"Ctrl+R"}, "Centres the timeline"},
+            {kDeleteKeys, "&Delete Keyframes", {"Del"}, "Deletes the selected keyframes"},
+            {kKeyModeFirst, "&Constant", {}, "Holds the value until the next keyframe"},
+            {kKeyModeFirst + 1, "&Linear", {}, "Goes to the next keyframe in a straight line"},
+            {kKeyModeFirst + 2, "&Spline", {}, "Goes to the next keyframe along a smooth curve"},
+            {kCursorToMouse,
+             "&Move Cursor to Current Position",
+             {},
+             "Moves the cursor to where the menu was opened"},
+            {kDeleteMarker, "&Delete Marker", {}, "Deletes this marker"},
+            {kMoveToMarker, "&Move to Marker", {}, "Moves the cursor to this marker"},
             {kTimelineFit, "Fit Timeline", {"Ctrl+T"}, "Shows the whole timeline"},
             {kTimelineZoomIn, "Zoom Timeline In", {"Ctrl++", "Ctrl+="}, "Enlarges the timeline"},
             {kTimelineZoomOut, "Zoom Timeline Out", {"Ctrl+-"}, "Reduces the timeline"},

@@ -13,6 +13,7 @@ class QAction;
 
 namespace pm {
 class ImageCache;
+class ProgramClipboard;
 class ProjectDocument;
 class SceneSelection;
 }  // namespace pm
@@ -66,7 +67,18 @@ struct ViewContext {
     std::function<void(int pane, const std::string& text)> showStatus = {};
     // Shows a guide (by its id) unless it was shown in this run already.
     std::function<void(int id)> showGuide = {};
+    // The program's clipboard; null: a view keeps its copies to itself.
+    ProgramClipboard* clipboard = nullptr;
+    // What to add to a time in the edited scene to show it: the scene's start while times read
+    // in project time, else 0.
+    std::function<TickTime()> timeOrigin = {};
+    // The window's commands take their states again (before a view's menu of them shows).
+    std::function<void()> refreshCommands = {};
+    // Whether the views show their tooltips ("EnableTooltips").
+    std::function<bool()> tooltips = {};
 
+    TickTime origin() const { return timeOrigin ? timeOrigin() : 0; }
+    bool showTooltips() const { return !tooltips || tooltips(); }
     std::string timeText(TickTime ticks) const {
         return formatTime ? formatTime(ticks) : std::to_string(ticks);
     }

@@ -17,6 +17,7 @@
 #include "app/CPanZoomApp.h"
 #include "app/EditModes.h"
 #include "app/Preferences.h"
+#include "core/Project.h"
 #include "core/ProjectContext.h"
 #include "store/StoreKey.h"
 #include "ui/framework/ChangeHubAdaptor.h"
@@ -260,6 +261,17 @@ void CMainFrame::createViewContext() {
                 }
             },
         .showGuide = [this](int id) { postGuide(id); },
+        .clipboard = &app.clipboard(),
+        .timeOrigin =
+            [&app] {
+                const Project& project = app.context().project();
+                const bool sceneTime = app.editMode() == EditMode::Scene && app.sceneTime();
+                return project.currentSceneId() >= 0 && !sceneTime
+                           ? project.startOf(project.currentSceneId())
+                           : TickTime{0};
+            },
+        .refreshCommands = [this] { refreshCommands(); },
+        .tooltips = [&app] { return app.settings().enableTooltips; },
     });
 }
 

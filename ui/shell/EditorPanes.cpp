@@ -6,21 +6,36 @@
 
 #include <QObject>
 
+#include "core/Project.h"
+#include "core/ProjectContext.h"
+#include "document/ProjectDocument.h"
+#include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/views/CViewMain.h"
 #include "ui/views/ConfigurationPane.h"
 #include "ui/views/PreviewPane.h"
 #include "ui/views/ProjectPane.h"
 #include "ui/views/StoryboardView.h"
+#include "ui/views/TimelineView.h"
 
 namespace pm::ui {
 
 namespace {
 
-// The storyboard, and the timeline beside it once it is built.
+// The storyboard while the project is edited, the timeline while a scene is.
 PaneView* makeProjectPane(const QString& caption, ViewContext& context, QWidget* parent) {
     auto* pane = new ProjectPane(caption, context, parent);
-    pane->addView(new StoryboardView(caption, context, pane));
+    auto* storyboard = new StoryboardView(caption, context, pane);
+    auto* timeline = new TimelineView(caption, context, pane);
+    pane->addView(storyboard);
+    pane->addView(timeline);
+    const auto follow = [pane, storyboard, timeline, &context] {
+        const bool scene = context.document.context().project().currentSceneId() >= 0;
+        pane->showView(scene ? static_cast<PaneView*>(timeline) : storyboard);
+    };
+    QObject::connect(&context.changes, &ChangeHubAdaptor::currentSceneChanged, pane, follow);
+    QObject::connect(&context.changes, &ChangeHubAdaptor::projectReplaced, pane, follow);
+    follow();
     return pane;
 }
 

@@ -88,6 +88,10 @@ void addTimeDisplayPage(PreferenceSheet& sheet, CPanZoomApp& app) {
     form->addRow(QObject::tr("Timecode:"), presets);
     form->addRow(QObject::tr("Rate:"), rate);
     form->addRow(dropFrame);
+    auto* tips =
+        new QCheckBox(QObject::tr("Show tooltips on the timeline and the storyboard"), page);
+    tips->setChecked(app.settings().enableTooltips);
+    form->addRow(tips);
     // A preset puts its rate in and holds it; Custom lets it be typed. Drop frame only counts
     // for a rate with a fraction.
     const auto follow = [presets, rate, dropFrame] {
@@ -110,6 +114,7 @@ void addTimeDisplayPage(PreferenceSheet& sheet, CPanZoomApp& app) {
             const bool drop = dropFrame->isEnabled() && dropFrame->isChecked();
             app.setTimeDisplay(*duration, drop ? 0 : 1);
         }
+        app.setEnableTooltips(tips->isChecked());
     });
 }
 

@@ -111,6 +111,22 @@ void selectRange(Scene& scene, const std::vector<int>& parameters, double from, 
     }
 }
 
+std::optional<InterpolationMode> segmentMode(const Scene& scene, int parameter, double time) {
+    const int count = scene.keyCount(parameter);
+    KeyframeDesc first;
+    KeyframeDesc last;
+    if (count < 2 || !scene.getKey(parameter, 0, first) ||
+        !scene.getKey(parameter, count - 1, last) || time < first.time || time >= last.time) {
+        return std::nullopt;
+    }
+    InterpolationMode mode = first.mode;
+    KeyframeDesc key;
+    for (int i = 0; scene.getKey(parameter, i, key) && key.time <= time; ++i) {
+        mode = key.mode;
+    }
+    return mode;
+}
+
 std::vector<float> allKeyTimes(const Scene& scene) {
     std::vector<float> times;
     for (int p = 0; p < kParameterCount; ++p) {

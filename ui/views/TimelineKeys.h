@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <vector>
+
+#include "core/InterpolationMode.h"
 
 namespace pm {
 class Scene;
@@ -40,6 +43,9 @@ void toggle(Scene& scene, const Hit& hit);
 // `add`.
 void selectRange(Scene& scene, const std::vector<int>& parameters, double from, double to,
                  bool add);
+// The mode of a value's segment from `time` on; none where it has none (before its first key,
+// from its last on, with fewer than two).
+std::optional<InterpolationMode> segmentMode(const Scene& scene, int parameter, double time);
 // The keys of every value at the times, selected or not.
 std::vector<float> allKeyTimes(const Scene& scene);
 
