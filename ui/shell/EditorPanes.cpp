@@ -15,6 +15,7 @@
 #include "ui/views/ConfigurationPane.h"
 #include "ui/views/PreviewPane.h"
 #include "ui/views/ProjectPane.h"
+#include "ui/views/SplineView.h"
 #include "ui/views/StoryboardView.h"
 #include "ui/views/TimelineView.h"
 
@@ -48,6 +49,10 @@ PaneView* makeConfiguration(const QString& caption, ViewContext& context, QWidge
     return new ConfigurationPane(caption, context, parent);
 }
 
+PaneView* makeSpline(const QString& caption, ViewContext& context, QWidget* parent) {
+    return new SplineView(caption, context, parent);
+}
+
 PaneView* makePreview(const QString& caption, ViewContext& context, QWidget* parent) {
     return new PreviewPane(caption, context, parent);
 }
@@ -64,14 +69,8 @@ const PaneCatalogue& editorPanes() {
                  PreferenceSlot::PreviewBar, makePreview, ""},
                 {cmd::kShowConfig, "BarConfig", QT_TR_NOOP("Configuration"),
                  Qt::RightDockWidgetArea, PreferenceSlot::ConfigBar, makeConfiguration, ""},
-                {cmd::kShowSpline,
-                 "BarSpline",
-                 QT_TR_NOOP("Spline Configuration"),
-                 Qt::BottomDockWidgetArea,
-                 PreferenceSlot::SplineBar,
-                 {},
-                 QT_TR_NOOP("The curves between the edited scene's keyframes will be shaped "
-                            "here.")},
+                {cmd::kShowSpline, "BarSpline", QT_TR_NOOP("Spline Configuration"),
+                 Qt::BottomDockWidgetArea, PreferenceSlot::SplineBar, makeSpline, ""},
                 {cmd::kShowInfo,
                  "BarInfo",
                  QT_TR_NOOP("Info"),

@@ -12,6 +12,7 @@
 #include "document/UndoHistory.h"
 #include "ui/views/GestureEdit.h"
 #include "ui/views/KeyMove.h"
+#include "ui/views/SplineCurve.h"
 #include "ui/views/TimeAxis.h"
 #include "ui/views/TimelineKeys.h"
 #include "ui/views/TimelineRows.h"
@@ -176,6 +177,106 @@ TEST(KeyMove, TheSelectionMovesWithinItsRoomAsOneStep) {
     EXPECT_EQ(k.document.history().undoCount(), 1);
     ASSERT_TRUE(k.document.history().undo());
     EXPECT_EQ(k.times(), before);
+}
+
+// A curve 600 x 300 over Blur of a 101-frame scene (frame 0.01) with keys at 0, 0.2, 0.3 and 1.
+struct Curve {
+    Keys k;
+    SplineCurve curve;
+    Curve() {
+        k.scene->deleteAllKeys();
+        for (const float t : {0.0f, 0.2f, 0.3f, 1.0f}) {
+            KeyframeDesc key;
+            key.value = 50.0f;
+            key.mask = KF_VALUE;
+            k.scene->setKeyAtTime(Blur, t, key);
+        }
+        curve.setSize(600.0, 300.0);
+        curve.setParameter(Blur);
+        curve.setFrame(0.01);
+        k.document.history().record(4001);
+    }
+    Scene& scene() { return *k.scene; }
+    float time(int i) {
+        KeyframeDesc key;
+        k.scene->getKey(Blur, i, key);
+        return key.time;
+    }
+    void drag(SplineCurve::Point from, SplineCurve::Point to) {
+        curve.press(scene(), from);
+        curve.drag(scene(), k.edits, {(from.x + to.x) / 2, (from.y + to.y) / 2});
+        curve.drag(scene(), k.edits, to);
+        curve.release(k.edits);
+    }
+};
+
+TEST(SplineCurve, TheWindowCoversTwiceTheRangeAndALogarithmOnItsOwnScale) {
+    Curve c;
+    Scene& s = c.scene();
+    // Blur 0..100: the bottom edge is -50, the top 150.
+    EXPECT_DOUBLE_EQ(c.curve.curveAt(s, 300.0), -50.0);
+    EXPECT_DOUBLE_EQ(c.curve.curveAt(s, 0.0), 150.0);
+    EXPECT_DOUBLE_EQ(c.curve.yOf(s, 50.0), 150.0);
+    c.curve.vertical().set(0.25, 0.5);  // the range itself
+    EXPECT_DOUBLE_EQ(c.curve.curveAt(s, 300.0), 0.0);
+    EXPECT_DOUBLE_EQ(c.curve.yOf(s, 100.0), 0.0);
+    EXPECT_DOUBLE_EQ(c.curve.timeAt(c.curve.xOf(0.37)), 0.37);
+    c.curve.setParameter(Scale);
+    EXPECT_DOUBLE_EQ(c.curve.curveValue(s, 1.9), 1.0);
+    EXPECT_NEAR(c.curve.userValue(s, c.curve.curveValue(s, 3.5)), 3.5, 1e-12);
+}
+
+TEST(SplineCurve, TheSwitchesDecideWhatADragChanges) {
+    Curve c;
+    const SplineCurve::Point key = c.curve.keyAt(c.scene(), 2);
+    // All four off: nothing is taken, and nothing pans while the whole curve shows.
+    c.curve.setSwitches({false, false, false, false});
+    EXPECT_EQ(c.curve.press(c.scene(), key).part, SplineCurve::Part::Nothing);
+    c.curve.horizontal().zoomIn(0.0);
+    EXPECT_EQ(c.curve.press(c.scene(), c.curve.keyAt(c.scene(), 0)).part,
+              SplineCurve::Part::Background);
+    c.curve.release(c.k.edits);
+    c.curve.horizontal().showAll();
+    // Time on: the key keeps a frame (0.01) from the keys at 0.2 and 1.
+    c.curve.setSwitches({true, false, false, false});
+    c.drag(key, {c.curve.xOf(0.1), key.y});
+    EXPECT_NEAR(c.time(2), 0.21, 1e-6);
+    c.drag(c.curve.keyAt(c.scene(), 3), {c.curve.xOf(1.2), key.y});
+    EXPECT_FLOAT_EQ(c.time(3), 1.0f);
+    c.drag(c.curve.keyAt(c.scene(), 2), {c.curve.xOf(0.999), key.y});
+    EXPECT_NEAR(c.time(2), 0.99, 1e-6);
+    EXPECT_EQ(c.k.document.history().undoName(), "Keyframes Modified");
+    // Value on: the key's value follows the mouse, the time stays.
+    c.curve.setSwitches({false, true, false, false});
+    const SplineCurve::Point second = c.curve.keyAt(c.scene(), 1);
+    c.drag(second, {second.x + 30, c.curve.yOf(c.scene(), 80.0)});
+    EXPECT_NEAR(c.scene().evaluate(Blur, 0.2f), 80.0, 1e-3);
+    EXPECT_FLOAT_EQ(c.time(1), 0.2f);
+}
+
+TEST(SplineCurve, ATangentDragShapesTheCurveAsTheHandleShows) {
+    Curve c;
+    Scene& s = c.scene();
+    c.curve.setSwitches({false, false, true, true});
+    const auto out = c.curve.handle(s, 1, true);
+    ASSERT_TRUE(out);
+    const float before = s.evaluate(Blur, 0.25f);
+    // The outgoing handle lifted: the curve rises after the key, and is drawn where dropped.
+    const SplineCurve::Point to{out->x + 10.0, out->y - 40.0};
+    c.drag(*out, to);
+    EXPECT_GT(s.evaluate(Blur, 0.25f), before);
+    const auto moved = c.curve.handle(s, 1, true);
+    EXPECT_NEAR(moved->x, to.x, 0.01);
+    EXPECT_NEAR(moved->y, to.y, 0.01);
+    KeyframeDesc key;
+    ASSERT_TRUE(s.getKey(Blur, 1, key));
+    EXPECT_EQ(key.userDefined, 1);
+    // An incoming handle dragged past its key stays a pixel left of it.
+    const SplineCurve::Point at = c.curve.keyAt(s, 1);
+    const auto in = c.curve.handle(s, 1, false);
+    ASSERT_TRUE(in);
+    c.drag(*in, {at.x + 50.0, at.y - 10.0});
+    EXPECT_NEAR(c.curve.handle(s, 1, false)->x, at.x - 1.0, 0.01);
 }
 
 }  // namespace
