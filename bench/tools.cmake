@@ -17,3 +17,7 @@ pictomove_warnings(preview_playback)
 add_executable(workspace_edit tools/workspace_edit.cpp)
 target_link_libraries(workspace_edit PRIVATE uiviews app)
 pictomove_warnings(workspace_edit)
+# Helper of bench/timeline-edit.sh: the timeline and the spline editor on a large project.
+add_executable(timeline_edit tools/timeline_edit.cpp)
+target_link_libraries(timeline_edit PRIVATE uiviews app)
+pictomove_warnings(timeline_edit)
