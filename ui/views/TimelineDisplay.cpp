@@ -455,6 +455,10 @@ void TimelineDisplay::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_press = Press::None;
     update();
+    // The selection decides what Cut, Copy and Delete may do.
+    if (m_state.context.refreshCommands) {
+        m_state.context.refreshCommands();
+    }
 }
 
 void TimelineDisplay::rulerScroll() {

@@ -42,11 +42,15 @@ int markSize(int rowHeight) {
 Hit hitTest(const Scene& scene, const TimelineRows& rows, const TimeAxis& axis, int row, double x,
             int rowHeight) {
     Hit hit;
-    const double time = axis.timeAt(x);
-    if (row < 0 || row >= static_cast<int>(rows.rows().size()) || time < 0.0 || time > 1.0) {
+    const double reach = 2.0 * markSize(rowHeight);
+    // Outside the span only as far as a mark at its end reaches.
+    const double slack = reach / std::max(axis.pixelsPerFrame() * axis.totalFrames(), 1.0);
+    double time = axis.timeAt(x);
+    if (row < 0 || row >= static_cast<int>(rows.rows().size()) || time < -slack ||
+        time > 1.0 + slack) {
         return hit;
     }
-    const double reach = 2.0 * markSize(rowHeight);
+    time = std::clamp(time, 0.0, 1.0);
     for (const int p : rows.parameters(row)) {
         float distance = 0.0f;
         int index = 0;

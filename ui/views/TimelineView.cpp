@@ -177,6 +177,12 @@ void TimelineView::follow() {
     refreshRows();
 }
 
+void TimelineView::resizeEvent(QResizeEvent* event) {
+    PaneView::resizeEvent(event);
+    // As many rows as fit now.
+    refreshRows();
+}
+
 void TimelineView::refreshRows() {
     const int fitting = std::max(
         1, (m_display->height() - TimelineState::kRulerHeight) / TimelineState::kRowHeight);

@@ -37,6 +37,9 @@ public:
     bool runCommand(int id) override;
     CommandScope commandScope() const override { return CommandScope::Timeline; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void follow();
     void refreshRows();

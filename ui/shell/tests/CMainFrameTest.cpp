@@ -41,6 +41,8 @@
 #include "ui/views/ConfigurationPane.h"
 #include "ui/views/ProjectPane.h"
 #include "ui/views/StoryboardView.h"
+#include "ui/views/TimelineState.h"
+#include "ui/views/TimelineView.h"
 #include "ui/views/WorkspaceView.h"
 
 namespace pm::ui {
@@ -525,6 +527,39 @@ TEST(CMainFrame, TheArrowKeysAreTheToolsWhileTheWorkspaceHasTheFocus) {
     workspace.setTool(ToolId::Pan);
     QTest::keyClick(&workspace, Qt::Key_Right);
     EXPECT_GT(project.current().cursor(), 0.5f);
+}
+
+TEST(CMainFrame, KeysSelectedInTheTimelineCanBeCopiedAndPastedInAnotherScene) {
+    TestEditor editor;
+    CMainFrame frame(editor.doc);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    Project& project = editor.doc.context().project();
+    test::addScene(editor.doc);
+    project.selectScene(project.idAt(0));
+    auto* timeline = frame.findChild<TimelineView*>();
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_TRUE(timeline->isVisible());
+    frame.refreshCommands();
+    EXPECT_FALSE(frame.action(cmd::kCopy)->isEnabled());
+    // A click on the All row's key at the start selects the keys there; Copy comes alive.
+    const TimelineState& state = timeline->state();
+    const QPoint key(static_cast<int>(state.axis.xOf(0.0)) + TimelineState::kMargin,
+                     TimelineState::kRulerHeight + TimelineState::kRowHeight / 2);
+    QTest::mouseClick(&timeline->display(), Qt::LeftButton, {}, key);
+    ASSERT_TRUE(frame.action(cmd::kCopy)->isEnabled());
+    frame.action(cmd::kCopy)->trigger();
+    // In the other scene, at its middle: Paste puts the keys there, one step.
+    project.selectScene(project.idAt(1));
+    project.current().setCursor(0.5f);
+    frame.refreshCommands();
+    ASSERT_TRUE(frame.action(cmd::kPaste)->isEnabled());
+    frame.action(cmd::kPaste)->trigger();
+    EXPECT_EQ(editor.doc.undoName(), "Paste Keyframes");
+    float distance = 1.0f;
+    int index = 0;
+    ASSERT_TRUE(project.current().nearestKey(PosX, 0.5f, distance, index));
+    EXPECT_EQ(distance, 0.0f);
 }
 
 TEST(CMainFrame, ThePreferencePagesKeepTheirValuesAndTheFactoryOnesComeBack) {

@@ -105,11 +105,12 @@ TEST(TimelineKeys, AMarkIsHitWithinTwoMarkSizes) {
         {groupRow, at + 2.0, TimelineKeys::Hit::Kind::Group},
         {3, at, TimelineKeys::Hit::Kind::Nothing},  // Y has no key there
         {valueRow, -20.0, TimelineKeys::Hit::Kind::Nothing},
+        {valueRow, k.axis.xOf(1.0) + 4.0, TimelineKeys::Hit::Kind::Value},  // past the end
     };
     for (const auto& c : cases) {
         const auto hit = TimelineKeys::hitTest(*k.scene, k.rows, k.axis, c.row, c.x, 16);
         EXPECT_EQ(hit.kind, c.kind) << c.row << " " << c.x;
-        if (hit.kind != TimelineKeys::Hit::Kind::Nothing) {
+        if (hit.kind != TimelineKeys::Hit::Kind::Nothing && c.x < k.axis.xOf(0.9)) {
             EXPECT_FLOAT_EQ(hit.time, 0.3f);
             EXPECT_EQ(hit.parameters, std::vector<int>{PosX});
         }
