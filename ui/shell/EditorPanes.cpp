@@ -23,13 +23,14 @@ namespace pm::ui {
 
 namespace {
 
-// The storyboard while the project is edited, the timeline while a scene is.
+// The storyboard while the project is edited, the timeline while a scene is; the pane's tabs
+// show the other (the timeline of the whole project, say).
 PaneView* makeProjectPane(const QString& caption, ViewContext& context, QWidget* parent) {
     auto* pane = new ProjectPane(caption, context, parent);
     auto* storyboard = new StoryboardView(caption, context, pane);
     auto* timeline = new TimelineView(caption, context, pane);
-    pane->addView(storyboard);
-    pane->addView(timeline);
+    pane->addView(storyboard, QObject::tr("Storyboard"));
+    pane->addView(timeline, QObject::tr("Timeline"));
     const auto follow = [pane, storyboard, timeline, &context] {
         const bool scene = context.document.context().project().currentSceneId() >= 0;
         pane->showView(scene ? static_cast<PaneView*>(timeline) : storyboard);

@@ -203,6 +203,16 @@ void SplineCanvas::mouseMoveEvent(QMouseEvent* event) {
                   : Qt::PointingHandCursor);
 }
 
+void SplineCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
+    Project& project = m_view.context().document.context().project();
+    if (event->button() != Qt::LeftButton || project.currentSceneId() < 0 || m_view.locked()) {
+        return;
+    }
+    const QPointF at = event->position();
+    m_view.curve().clearTangent(project.current(), m_view.edits(), {at.x(), at.y()});
+    update();
+}
+
 void SplineCanvas::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;

@@ -17,6 +17,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A double click on a key or a handle gives the key back its automatic tangent.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     SplineView& m_view;

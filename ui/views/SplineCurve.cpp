@@ -204,6 +204,22 @@ void SplineCurve::drag(Scene& scene, GestureEdit& edits, Point p) {
     m_last = p;
 }
 
+bool SplineCurve::clearTangent(Scene& scene, GestureEdit& edits, Point p) {
+    const Hit hit = hitTest(scene, p);
+    if (hit.key < 0) {
+        return false;
+    }
+    KeyframeDesc key = keyOf(scene, m_parameter, hit.key);
+    if (key.userDefined == 0) {
+        return false;
+    }
+    key.userDefined = 0;
+    key.mask = KF_TANGENT;
+    const bool done = edits.writeKeys(scene, {{m_parameter, key.time, key}});
+    edits.finish();
+    return done;
+}
+
 void SplineCurve::release(GestureEdit& edits) {
     if (m_grab.part != Part::Background && m_grab.part != Part::Nothing) {
         edits.finish();

@@ -71,6 +71,9 @@ public:
     void drag(Scene& scene, GestureEdit& edits, Point p);
     // The end of the drag: its keys become one undo step.
     void release(GestureEdit& edits);
+    // The key at p (or one of its handles) gives up its shaped tangent for the automatic one;
+    // one undo step. False when there is no such key or its tangent is automatic already.
+    bool clearTangent(Scene& scene, GestureEdit& edits, Point p);
     const Hit& grabbed() const { return m_grab; }
 
 private:

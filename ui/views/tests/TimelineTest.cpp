@@ -272,6 +272,13 @@ TEST(SplineCurve, ATangentDragShapesTheCurveAsTheHandleShows) {
     KeyframeDesc key;
     ASSERT_TRUE(s.getKey(Blur, 1, key));
     EXPECT_EQ(key.userDefined, 1);
+    // A double click gives the key its automatic tangent back, one step; the curve is as it was.
+    const int steps = c.k.document.history().undoCount();
+    EXPECT_TRUE(c.curve.clearTangent(s, c.k.edits, c.curve.keyAt(s, 1)));
+    EXPECT_EQ(c.k.document.history().undoCount(), steps + 1);
+    EXPECT_FLOAT_EQ(s.evaluate(Blur, 0.25f), before);
+    EXPECT_FALSE(c.curve.clearTangent(s, c.k.edits, c.curve.keyAt(s, 1)));
+    c.drag(*out, to);
     // An incoming handle dragged past its key stays a pixel left of it.
     const SplineCurve::Point at = c.curve.keyAt(s, 1);
     const auto in = c.curve.handle(s, 1, false);
