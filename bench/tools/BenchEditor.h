@@ -4,9 +4,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "app/AppStates.h"
 #include "app/CPanZoomApp.h"
@@ -25,6 +29,33 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     return done();
+}
+
+// Milliseconds of each of `runs` runs of `work`, sorted.
+inline std::vector<double> timed(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// "<area>: <what>: median ..., worst ..." of sorted times.
+inline void report(const char* area, const char* what, const std::vector<double>& times) {
+    std::printf("%s: %s: median %.2f ms, worst %.2f ms\n", area, what, times[times.size() / 2],
+                times.back());
+}
+
+// A mouse event sent to a widget as a user's would come: a press or release of the left button,
+// or a move with `buttons` held.
+inline void mouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
 }
 
 struct BenchEditor {

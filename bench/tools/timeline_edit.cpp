@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/SceneSelection.h"
+#include "bench/tools/BenchEditor.h"
 #include "core/ErrorInfo.h"
 #include "core/KeyframeDesc.h"
 #include "core/MotionParameter.h"
@@ -28,26 +29,8 @@
 #include "ui/views/TimelineState.h"
 #include "ui/views/TimelineView.h"
 
-namespace {
-
-std::vector<double> timed(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times;
-}
-
-void report(const char* what, const std::vector<double>& times) {
-    std::printf("timeline: %s: median %.2f ms, worst %.2f ms\n", what, times[times.size() / 2],
-                times.back());
-}
-
-}  // namespace
+using bench::report;
+using bench::timed;
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -92,7 +75,7 @@ int main(int argc, char** argv) {
 
     constexpr int kRuns = 30;
     pm::ui::TimelineDisplay& display = timeline.display();
-    report("project mode, one paint", timed(kRuns, [&] { display.repaint(); }));
+    report("timeline", "project mode, one paint", timed(kRuns, [&] { display.repaint(); }));
     project.selectScene(project.idAt(100));
     pm::ui::TimelineRows& rows = timeline.state().rows;
     for (int i = 0; i < static_cast<int>(rows.rows().size()); ++i) {
@@ -101,9 +84,11 @@ int main(int argc, char** argv) {
         }
     }
     QApplication::processEvents();
-    report("a scene, every row open, one paint", timed(kRuns, [&] { display.repaint(); }));
+    report("timeline", "a scene, every row open, one paint",
+           timed(kRuns, [&] { display.repaint(); }));
     QApplication::processEvents();
-    report("spline editor, one paint", timed(kRuns, [&] { spline.canvas().repaint(); }));
+    report("timeline", "spline editor, one paint",
+           timed(kRuns, [&] { spline.canvas().repaint(); }));
 
     // A drag of X's key at 4/9 by a few pixels a step.
     const pm::ui::TimelineState& state = timeline.state();
@@ -132,6 +117,6 @@ int main(int argc, char** argv) {
     pm::KeyframeDesc moved;
     project.current().getKey(pm::PosX, 4, moved);
     std::printf("timeline: the dragged key went from %.4f to %.4f\n", 4.0 / 9.0, moved.time);
-    report("key-drag step, to the painted timeline", steps);
+    report("timeline", "key-drag step, to the painted timeline", steps);
     return 0;
 }

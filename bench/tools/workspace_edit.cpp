@@ -27,35 +27,10 @@
 #include "ui/views/PreviewPane.h"
 #include "ui/views/WorkspaceView.h"
 
+using bench::mouse;
 using bench::pumpUntil;
-
-namespace {
-
-// Milliseconds of each run of `work`.
-std::vector<double> timed(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times;
-}
-
-void report(const char* what, const std::vector<double>& times) {
-    std::printf("workspace: %s: median %.1f ms, worst %.1f ms\n", what, times[times.size() / 2],
-                times.back());
-}
-
-void mouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
-
-}  // namespace
+using bench::report;
+using bench::timed;
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -93,9 +68,9 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         char what[64];
         std::snprintf(what, sizeof what, "%s, picture rebuilt after a zoom", name);
-        report(what, timed(kRuns, [&] { main.runCommand(zoom); }));
+        report("workspace", what, timed(kRuns, [&] { main.runCommand(zoom); }));
         std::snprintf(what, sizeof what, "%s, one paint", name);
-        report(what, timed(kRuns, [&] { workspace.viewport()->repaint(); }));
+        report("workspace", what, timed(kRuns, [&] { workspace.viewport()->repaint(); }));
     }
 
     // A rotating drag of the top right corner about the centre, 5 degrees a step.
@@ -127,7 +102,7 @@ int main(int argc, char** argv) {
     }
     mouse(port, QEvent::MouseButtonRelease, port->rect().center(), Qt::NoButton);
     std::sort(steps.begin(), steps.end());
-    report("rotate-drag step until the preview shows it", steps);
+    report("workspace", "rotate-drag step until the preview shows it", steps);
     app.exitInstance();
     return 0;
 }

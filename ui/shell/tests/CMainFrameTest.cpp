@@ -485,14 +485,19 @@ TEST(CMainFrame, TheWorkspaceToolsAreCommandsWhileASceneIsEdited) {
     EXPECT_NE(frame.statusPaneText(2), before);
 }
 
+// The window shown and active, as a user's, the first scene edited, its cursor half way.
+void editShownScene(CMainFrame& frame, Project& project) {
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    project.selectScene(project.idAt(0));
+    project.current().setCursor(0.5f);
+}
+
 TEST(CMainFrame, EnterInAConfigurationFieldEndsTheTypingNotTheSceneEdit) {
     TestEditor editor;
     CMainFrame frame(editor.doc);
-    frame.show();
-    QApplication::setActiveWindow(&frame);
     Project& project = editor.doc.context().project();
-    project.selectScene(project.idAt(0));
-    ASSERT_TRUE(project.current().setCursor(0.5f));
+    editShownScene(frame, project);
     auto* pane = frame.findChild<ConfigurationPane*>();
     ASSERT_NE(pane, nullptr);
     QDoubleSpinBox* blur = pane->field(ConfigControl::Blur);
@@ -508,11 +513,8 @@ TEST(CMainFrame, EnterInAConfigurationFieldEndsTheTypingNotTheSceneEdit) {
 TEST(CMainFrame, TheArrowKeysAreTheToolsWhileTheWorkspaceHasTheFocus) {
     TestEditor editor;
     CMainFrame frame(editor.doc);
-    frame.show();
-    QApplication::setActiveWindow(&frame);
     Project& project = editor.doc.context().project();
-    project.selectScene(project.idAt(0));
-    ASSERT_TRUE(project.current().setCursor(0.5f));
+    editShownScene(frame, project);
     auto* main = frame.findChild<CViewMain*>();
     ASSERT_NE(main, nullptr);
     WorkspaceView& workspace = main->workspace();
