@@ -10,6 +10,7 @@
 #include "core/Scene.h"
 #include "document/EditStep.h"
 #include "document/ProjectDocument.h"
+#include "document/TemplateFile.h"
 #include "document/UndoHistory.h"
 #include "render/PictureInsertion.h"
 #include "render/SceneImage.h"
@@ -103,6 +104,12 @@ std::vector<int> copyScenes(ProjectDocument& document, const std::vector<int>& i
         }
         context.errors().clear();
         return copies;
+    });
+}
+
+bool applyTemplate(ProjectDocument& document, int sceneId, const std::string& path) {
+    return editStep(document, msg::kTemplateApplied, [&] {
+        return templates::applyMotionTemplate(document.context(), sceneId, path);
     });
 }
 

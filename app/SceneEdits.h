@@ -41,6 +41,10 @@ std::vector<int> insertFiles(ProjectDocument& document, int after,
 std::vector<int> copyScenes(ProjectDocument& document, const std::vector<int>& ids, int after,
                             const std::function<bool(int id, const std::string& problem)>& goOn);
 
+// Lays a motion template onto a scene: its keys replaced by the template's, stretched to the
+// scene's length; one step "Template Applied". False with the reason in the error record.
+bool applyTemplate(ProjectDocument& document, int sceneId, const std::string& path);
+
 // Moves the scenes, as one block in their order, to just after the scene at `target` (-1: to the
 // start; a target among the moving scenes means the last scene before it that stays); one "Scene
 // Moved" step. False when the block is there already.

@@ -5,11 +5,14 @@
 #include <fstream>
 
 #include "app/SceneEdits.h"
+#include "core/KeyframeDesc.h"
+#include "core/MotionParameter.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
 #include "core/ScenePicture.h"
 #include "document/ProjectDocument.h"
+#include "document/TemplateFile.h"
 #include "document/UndoHistory.h"
 #include "render/PictureInsertion.h"
 #include "render/tests/PictureFiles.h"
@@ -217,6 +220,30 @@ TEST(SceneEdits, AReplacedPictureIsOneStepAtOnceAndReadInFullWhenNeeded) {
     EXPECT_EQ(picture.path(), show.file("a.png"));
     ASSERT_TRUE(show.history.undo());
     EXPECT_NE(show.project.sceneById(id)->picture().path(), show.file("a.png"));
+}
+
+TEST(SceneEdits, ATemplateTakesOneScenesMotionToAnotherAsOneStep) {
+    Show show;
+    Scene& from = *show.project.sceneAt(0);
+    KeyframeDesc key;
+    key.value = 3.0f;
+    key.mask = KF_VALUE;
+    ASSERT_NE(from.setKeyAtTime(Scale, 0.5f, key), 0);
+    const std::string path = show.file("motion.mzt");
+    ASSERT_TRUE(templates::saveMotionTemplate(from, path));
+    Scene& to = *show.project.sceneAt(2);
+    ASSERT_TRUE(show.project.setSceneLength(2, 10 * kTicksPerSecond, true));
+    const int keys = to.keyCount(Scale);
+    ASSERT_TRUE(SceneEdits::applyTemplate(show.document, to.id(), path));
+    EXPECT_EQ(show.history.undoName(), "Template Applied");
+    // The motion, stretched to the scene's own length, which stays.
+    EXPECT_NEAR(to.evaluate(Scale, 0.5f), 3.0f, 1e-4);
+    EXPECT_EQ(to.length(), 10 * kTicksPerSecond);
+    ASSERT_TRUE(show.history.undo());
+    EXPECT_EQ(to.keyCount(Scale), keys);
+    // A file that is no template changes nothing and says so.
+    EXPECT_FALSE(SceneEdits::applyTemplate(show.document, to.id(), show.file("c.png")));
+    EXPECT_FALSE(show.document.context().errors().text().empty());
 }
 
 TEST(SceneEdits, RoomIsLeftUnderTheLongestProject) {

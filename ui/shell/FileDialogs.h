@@ -26,6 +26,8 @@ inline constexpr FileKind kSoundFiles{
     "SoundPath",
     "Sound files (*.wav *.mp3 *.ogg *.oga *.flac *.m4a *.aac *.opus *.wma *.mp4 *.mov *.mkv "
     "*.avi *.WAV *.MP3 *.OGG *.FLAC *.M4A);;All files (*)"};
+inline constexpr FileKind kTemplateFiles{"MotionTemplatePath",
+                                         "Template Files (*.mzt *.MZT);;All files (*)"};
 inline constexpr FileKind kProjectFiles{"PzpPath",
                                         "Pictomove projects (*.mzp *.MZP);;All files (*)"};
 

@@ -13,6 +13,7 @@
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
 #include "core/StringTable.h"
+#include "document/TemplateFile.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/MessageWord.h"
@@ -105,6 +106,9 @@ std::optional<CommandState> ProjectCommands::commandState(int id) const {
             return enabled(idle() && pictureScene() >= 0);
         case cmd::kLoadAudio:
             return enabled(idle());
+        case cmd::kLoadTemplate:
+        case cmd::kSaveTemplate:
+            return enabled(idle() && pictureScene() >= 0);
         case cmd::kRestoreDefaults:
             return enabled(m_document.app().appState() != AppState::Busy);
         default:
@@ -157,6 +161,12 @@ bool ProjectCommands::runCommand(int id) {
         case cmd::kRestoreDefaults:
             restoreDefaults();
             return true;
+        case cmd::kLoadTemplate:
+            loadTemplate();
+            return true;
+        case cmd::kSaveTemplate:
+            saveTemplate();
+            return true;
         default:
             return false;
     }
@@ -186,6 +196,42 @@ void ProjectCommands::loadImage() {
     if (!SceneEdits::replacePicture(m_document.document(), id, path.toStdString())) {
         showError(&m_window, context.errors());
     }
+}
+
+void ProjectCommands::loadTemplate() {
+    ProjectContext& context = m_document.context();
+    const int id = pictureScene();
+    const QString path = chooseFileToOpen(&m_window, m_document.app().folders(), kTemplateFiles,
+                                          tr("Load Template"));
+    if (path.isEmpty() || context.project().sceneById(id) == nullptr) {
+        return;
+    }
+    context.errors().clear();
+    if (!SceneEdits::applyTemplate(m_document.document(), id, path.toStdString())) {
+        showError(&m_window, context.errors());
+    }
+    context.errors().clear();
+}
+
+void ProjectCommands::saveTemplate() {
+    ProjectContext& context = m_document.context();
+    Scene* scene = context.project().sceneById(pictureScene());
+    if (scene == nullptr) {
+        return;
+    }
+    QString path = chooseFileToSave(&m_window, m_document.app().folders(), kTemplateFiles,
+                                    tr("Save As Template"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!path.endsWith(".mzt", Qt::CaseInsensitive)) {
+        path += ".mzt";
+    }
+    context.errors().clear();
+    if (!templates::saveMotionTemplate(*scene, path.toStdString())) {
+        showError(&m_window, context.errors());
+    }
+    context.errors().clear();
 }
 
 void ProjectCommands::loadAudio() {

@@ -34,6 +34,9 @@ private:
     int pictureScene() const;
     void loadImage();
     void loadAudio();
+    // Load Template (onto the scene edited, or the one at the cursor) and Save As Template.
+    void loadTemplate();
+    void saveTemplate();
     void clearMarkers();
     void restoreDefaults();
 
