@@ -21,9 +21,19 @@ struct ItemList {
         KeyframeDesc key;
     };
 
+    // A copied scene as it was when copied, for a paste where the scene itself is not (another
+    // project of the run): its picture's file, its length and its keys.
+    struct SceneCopy {
+        int id = -1;
+        std::string picture;
+        TickTime length = 0;
+        std::vector<Key> keys;
+    };
+
     Kind kind = Kind::Files;
     std::vector<std::string> files;
     std::vector<int> scenes;
+    std::vector<SceneCopy> sceneCopies;
     std::vector<Key> keys;
     // The time the copied keys spanned, from the first to the last.
     TickTime span = 0;

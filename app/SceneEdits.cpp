@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "core/ChangeHub.h"
-#include "core/ErrorInfo.h"
+#include "core/KeyframeDesc.h"
 #include "core/MessageIds.h"
+#include "core/MotionParameter.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
@@ -95,6 +96,78 @@ std::vector<int> copyScenes(ProjectDocument& document, const std::vector<int>& i
             const int copy = project.copyScene(id, project.insertTimeAfter(anchor));
             if (copy < 0) {
                 if (goOn && !goOn(id, context.errors().text())) {
+                    break;
+                }
+                continue;
+            }
+            copies.push_back(copy);
+            anchor = copy;
+        }
+        context.errors().clear();
+        return copies;
+    });
+}
+
+std::shared_ptr<const ItemList> copyList(const Project& project, const std::vector<int>& ids) {
+    auto list = std::make_shared<ItemList>();
+    list->kind = ItemList::Kind::Scenes;
+    for (const int id : ids) {
+        const Scene* scene = project.sceneById(id);
+        if (scene == nullptr) {
+            continue;
+        }
+        list->scenes.push_back(id);
+        ItemList::SceneCopy copy{id, scene->picture().path(), scene->length(), {}};
+        for (int p = 0; p < kParameterCount; ++p) {
+            KeyframeDesc key;
+            for (int i = 0; scene->getKey(p, i, key); ++i) {
+                copy.keys.push_back({p, key});
+            }
+        }
+        list->sceneCopies.push_back(std::move(copy));
+    }
+    return list;
+}
+
+std::vector<int> pasteList(ProjectDocument& document, const ItemList& list, int after,
+                           const std::function<bool(int place, const std::string& problem)>& goOn) {
+    ProjectContext& context = document.context();
+    Project& project = context.project();
+    if (list.kind != ItemList::Kind::Scenes) {
+        return {};
+    }
+    return editStep(document, kSceneAdded, [&] {
+        std::vector<int> copies;
+        int anchor = after >= 0 && after < project.sceneCount() ? project.idAt(after) : -1;
+        for (std::size_t i = 0; i < list.sceneCopies.size(); ++i) {
+            const ItemList::SceneCopy& copied = list.sceneCopies[i];
+            context.errors().clear();
+            // The scene itself while it is still here as it was copied; else one made anew.
+            const Scene* same = project.sceneById(copied.id);
+            const bool here = same != nullptr && same->picture().path() == copied.picture;
+            int copy = -1;
+            std::string problem;
+            if (here) {
+                copy = project.copyScene(copied.id, project.insertTimeAfter(anchor));
+            } else if (!copied.picture.empty()) {
+                copy = project.insertSceneAt(project.insertTimeAfter(anchor), copied.picture,
+                                             copied.length);
+                if (Scene* made = project.sceneById(copy)) {
+                    made->deleteAllKeys();
+                    for (const ItemList::Key& key : copied.keys) {
+                        KeyframeDesc desc = key.key;
+                        desc.mask = KF_ALL_FIELDS;
+                        made->setKeyAtTime(key.parameter, desc.time, desc);
+                    }
+                }
+            } else {
+                problem = "The picture is kept only in the project the scene was copied from.";
+            }
+            if (copy < 0) {
+                if (problem.empty()) {
+                    problem = context.errors().text();
+                }
+                if (goOn && !goOn(static_cast<int>(i), problem)) {
                     break;
                 }
                 continue;

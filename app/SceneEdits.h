@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/ItemList.h"
 #include "core/TickTime.h"
 
 namespace pm {
@@ -44,6 +46,16 @@ std::vector<int> copyScenes(ProjectDocument& document, const std::vector<int>& i
 // Lays a motion template onto a scene: its keys replaced by the template's, stretched to the
 // scene's length; one step "Template Applied". False with the reason in the error record.
 bool applyTemplate(ProjectDocument& document, int sceneId, const std::string& path);
+
+// The scenes (those of the ids still in the project) as a list for the program's clipboard: their
+// ids, and what a paste into another project needs of them.
+std::shared_ptr<const ItemList> copyList(const Project& project, const std::vector<int>& ids);
+// Pastes a list of scenes after the scene at `after` (-1: first): copies of the scenes still in
+// this project as they are, else new scenes made from the copied pictures, lengths and keys. A
+// scene that cannot be made is told to `goOn` with its place in the list and the reason, which
+// answers whether to go on. The new scenes' ids; one "Scene Added" step when there are any.
+std::vector<int> pasteList(ProjectDocument& document, const ItemList& list, int after,
+                           const std::function<bool(int place, const std::string& problem)>& goOn);
 
 // Moves the scenes, as one block in their order, to just after the scene at `target` (-1: to the
 // start; a target among the moving scenes means the last scene before it that stays); one "Scene

@@ -67,6 +67,7 @@ constexpr Entry kTable[] = {
     {516, "The file '%s' already exists!\nDo you want to overwrite it?"},
     {517, "Failed to move file: %s."},
     {518, "Failed to copy file: %s."},
+    {519, "These files are no pictures, motion templates or sounds, and were not added:\n\n%s"},
     {520, "Delete the setting: '%s'?"},
     {521, "Deleting all selected files?"},
     {522, "Failed to delete file: %s!"},

@@ -246,6 +246,44 @@ TEST(SceneEdits, ATemplateTakesOneScenesMotionToAnotherAsOneStep) {
     EXPECT_FALSE(show.document.context().errors().text().empty());
 }
 
+TEST(SceneEdits, CopiedScenesPasteIntoThisProjectOrAnotherOfTheRun) {
+    Show show;
+    Project& project = show.project;
+    ASSERT_TRUE(SceneEdits::replacePicture(show.document, project.idAt(1), show.file("a.png")));
+    Scene& source = *project.sceneAt(1);
+    KeyframeDesc key;
+    key.value = 0.2f;
+    key.mask = KF_VALUE;
+    ASSERT_NE(source.setKeyAtTime(PosX, 0.4f, key), 0);
+    const auto list = SceneEdits::copyList(project, {project.idAt(1), project.idAt(2)});
+    ASSERT_EQ(list->kind, ItemList::Kind::Scenes);
+    ASSERT_EQ(list->sceneCopies.size(), 2u);
+    // Here: copies of the scenes themselves, after the last one.
+    const auto here = SceneEdits::pasteList(show.document, *list, 2, {});
+    ASSERT_EQ(here.size(), 2u);
+    EXPECT_EQ(show.pictureAt(3), show.file("a.png"));
+    EXPECT_EQ(show.history.undoName(), "Scene Added");
+
+    // Another project: the scene with a picture file is made again with its length and keys;
+    // the built-in picture's scene cannot be, and is named.
+    show.document.newProject();
+    while (project.sceneCount() > 0) {
+        project.deleteScene(0, true);
+    }
+    std::vector<int> refused;
+    const auto there =
+        SceneEdits::pasteList(show.document, *list, -1, [&](int place, const std::string&) {
+            refused.push_back(place);
+            return true;
+        });
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_EQ(refused, std::vector<int>{1});
+    const Scene& made = *project.sceneById(there[0]);
+    EXPECT_EQ(made.picture().path(), show.file("a.png"));
+    EXPECT_EQ(made.length(), list->sceneCopies[0].length);
+    EXPECT_NEAR(made.evaluate(PosX, 0.4f), 0.2f, 1e-6);
+}
+
 TEST(SceneEdits, RoomIsLeftUnderTheLongestProject) {
     Show show;
     EXPECT_TRUE(SceneEdits::roomFor(show.project, 100, 5 * kTicksPerSecond));

@@ -46,6 +46,10 @@ inline constexpr int kInvertSceneSelection = 32507;
 inline constexpr int kCycleThumbnailSize = 32513;
 inline constexpr int kCycleDisplayInfo = 32514;
 inline constexpr int kScrollToPreviewed = 32515;
+// How dropped or pasted templates go on: onto the scene, the selection in order, at random.
+inline constexpr int kApplyToScene = 32510;
+inline constexpr int kApplyToSelection = 32511;
+inline constexpr int kRandomApply = 32512;
 inline constexpr int kPlay = 32014;
 inline constexpr int kStop = 32006;
 inline constexpr int kBegin = 32001;

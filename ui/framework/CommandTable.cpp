@@ -20,7 +20,7 @@ void describe(std::vector<Command>& t) {
     for (const int id :
          {kInsertScene, kDeleteScene, kChangeSceneImage, kChangeSceneLength, kChangeOverlapLength,
           kSelectAllScenes, kClearSceneSelection, kInvertSceneSelection, kCycleThumbnailSize,
-          kCycleDisplayInfo, kScrollToPreviewed}) {
+          kCycleDisplayInfo, kScrollToPreviewed, kApplyToScene, kApplyToSelection, kRandomApply}) {
         entry(t, id).scope = CommandScope::Storyboard;
     }
     for (const int id : {kTimelineCentre, kTimelineFit, kTimelineZoomIn, kTimelineZoomOut,
@@ -161,6 +161,15 @@ std::vector<Command> makeTable() {
          "&Text Under Thumbnails",
          {},
          "Shows the next text under the thumbnails: none, length, start or number"},
+        {kApplyToScene, "Apply To &Scene", {}, "Gives the scene the template's motion"},
+        {kApplyToSelection,
+         "Apply To S&election",
+         {},
+         "Gives the selected scenes the templates' motions in turn"},
+        {kRandomApply,
+         "&Random Apply To Selection",
+         {},
+         "Gives each selected scene one of the templates at random"},
         {kScrollToPreviewed,
          "Scroll to &Previewed Scene",
          {"Ctrl+R"},

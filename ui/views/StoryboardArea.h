@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/framework/ItemDropTarget.h"
 #include "ui/framework/ViewContext.h"
 #include "ui/views/StoryboardGesture.h"
 #include "ui/views/StoryboardItems.h"
@@ -26,7 +27,7 @@ namespace pm::ui {
 // moves the project's cursor there; while a scene is edited, they edit another scene instead and
 // leave the selection alone. Thumbnails are scaled when the scenes or the size change, never
 // while painting.
-class StoryboardArea : public QAbstractScrollArea {
+class StoryboardArea : public QAbstractScrollArea, public ItemDropTarget {
     Q_OBJECT
 public:
     // Display info: the text under each thumbnail.
@@ -63,6 +64,12 @@ public:
     // Where scenes dropped now would go (-2: no drop under way).
     int dropTarget() const { return m_dropTarget; }
 
+    // Items of the program's own views: pictures (kind 4) go in between the scenes, templates
+    // (kind 3) onto the scene under the mouse.
+    bool itemDragOver(const ItemList& items, QPoint at) override;
+    bool itemDrop(const ItemList& items, QPoint at, bool withMenu) override;
+    void itemDragLeave() override;
+
     // After the project was replaced (nothing selected) or changed.
     void projectReplaced();
     void projectChanged();
@@ -82,8 +89,12 @@ signals:
     // Pictures to insert after the scene `after` (-1: first): dropped files, or none when the
     // user is to choose them (a double click on empty space).
     void insertRequested(int after, const std::vector<std::string>& files);
-    // Motion templates dropped on scene `index`.
-    void templatesDropped(int index, const std::vector<std::string>& files);
+    // Motion templates dropped on scene `index`; with the menu of ways to apply them.
+    void templatesDropped(int index, const std::vector<std::string>& files, bool withMenu);
+    // A sound file dropped: the project's sound.
+    void soundDropped(const std::string& file);
+    // Dropped files the storyboard does not take (neither pictures, templates nor sounds).
+    void othersDropped(const std::vector<std::string>& files);
     // The selected scenes dragged to just after `target` (-1: the start).
     void moveRequested(int target);
     // A press held on the transition after scene `index`: its length is to be edited.

@@ -11,8 +11,10 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <optional>
 
+#include "app/ItemList.h"
 #include "app/SceneSelection.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
@@ -344,7 +346,8 @@ void StoryboardArea::dragEnterEvent(QDragEnterEvent* event) {
 
 void StoryboardArea::dragMoveEvent(QDragMoveEvent* event) {
     const QPoint at = toContent(event->position().toPoint());
-    if (!droppedFiles(event->mimeData()).templates.empty()) {
+    if (!droppedFiles(event->mimeData()).templates.empty() &&
+        droppedFiles(event->mimeData()).pictures.empty()) {
         // Templates go onto a scene, not between scenes.
         m_dropTarget = -2;
         const bool onScene =
@@ -371,8 +374,6 @@ void StoryboardArea::dropEvent(QDropEvent* event) {
 }
 
 bool StoryboardArea::drop(const QMimeData* mime, QPoint at) {
-    const QPoint content = toContent(at);
-    const int target = m_layout.dropTarget(content.x(), content.y(), m_count);
     m_dropTarget = -2;
     viewport()->update();
     const DroppedFiles files = droppedFiles(mime);
@@ -381,19 +382,80 @@ bool StoryboardArea::drop(const QMimeData* mime, QPoint at) {
     }
     // What follows asks questions and shows progress: not while the file manager waits for the
     // drop to be taken.
+    if (!files.others.empty()) {
+        QTimer::singleShot(0, this, [this, list = files.others] { emit othersDropped(list); });
+    }
+    if (!files.sounds.empty()) {
+        QTimer::singleShot(0, this,
+                           [this, file = files.sounds.front()] { emit soundDropped(file); });
+    }
+    bool taken = !files.sounds.empty() || !files.others.empty();
     if (!files.templates.empty()) {
+        ItemList list;
+        list.kind = ItemList::Kind::Templates;
+        list.files = files.templates;
+        taken = itemDrop(list, at, false) || taken;
+    }
+    if (!files.pictures.empty()) {
+        ItemList list;
+        list.kind = ItemList::Kind::Pictures;
+        list.files = files.pictures;
+        taken = itemDrop(list, at, false) || taken;
+    }
+    return taken;
+}
+
+bool StoryboardArea::itemDragOver(const ItemList& items, QPoint at) {
+    if (m_locked || editingScene()) {
+        return false;
+    }
+    const QPoint content = toContent(at);
+    if (items.kind == ItemList::Kind::Templates) {
+        // Templates go onto a scene, not between scenes.
+        m_dropTarget = -2;
+        viewport()->update();
+        return m_layout.hitTest(content.x(), content.y(), m_count).item ==
+               StoryboardLayout::Item::Scene;
+    }
+    if (items.kind != ItemList::Kind::Pictures) {
+        return false;
+    }
+    m_dropTarget = m_layout.dropTarget(content.x(), content.y(), m_count);
+    viewport()->update();
+    return true;
+}
+
+bool StoryboardArea::itemDrop(const ItemList& items, QPoint at, bool withMenu) {
+    const QPoint content = toContent(at);
+    const int target = m_layout.dropTarget(content.x(), content.y(), m_count);
+    m_dropTarget = -2;
+    viewport()->update();
+    if (m_locked || editingScene() || items.files.empty()) {
+        return false;
+    }
+    if (items.kind == ItemList::Kind::Templates) {
         const StoryboardLayout::Hit hit = m_layout.hitTest(content.x(), content.y(), m_count);
         if (hit.item != StoryboardLayout::Item::Scene) {
             return false;
         }
-        QTimer::singleShot(0, this, [this, scene = hit.index, list = files.templates] {
-            emit templatesDropped(scene, list);
+        QTimer::singleShot(0, this, [this, scene = hit.index, list = items.files, withMenu] {
+            emit templatesDropped(scene, list, withMenu);
         });
         return true;
     }
-    QTimer::singleShot(
-        0, this, [this, target, list = files.pictures] { emit insertRequested(target, list); });
+    if (items.kind != ItemList::Kind::Pictures) {
+        return false;
+    }
+    // Outside the scenes counts as before the first.
+    QTimer::singleShot(0, this, [this, after = std::max(target, -1), list = items.files] {
+        emit insertRequested(after, list);
+    });
     return true;
+}
+
+void StoryboardArea::itemDragLeave() {
+    m_dropTarget = -2;
+    viewport()->update();
 }
 
 void StoryboardArea::keyPressEvent(QKeyEvent* event) {

@@ -1,5 +1,10 @@
 // The storyboard's Insert Scene and Delete Scenes.
 
+#include <QCursor>
+#include <QMenu>
+#include <filesystem>
+
+#include "app/ProjectSettings.h"
 #include "app/SceneEdits.h"
 #include "app/SceneSelection.h"
 #include "core/Project.h"
@@ -10,6 +15,8 @@
 #include "document/ProjectDocument.h"
 #include "document/TemplateFile.h"
 #include "render/PictureInsertion.h"
+#include "ui/framework/CommandIds.h"
+#include "ui/framework/CommandTable.h"
 #include "ui/framework/MessageWord.h"
 #include "ui/framework/ProgressWindow.h"
 #include "ui/views/StoryboardArea.h"
@@ -27,6 +34,7 @@ constexpr std::uint32_t kNotPasted = 528 | kError | kAbort | kIgnore;
 constexpr std::uint32_t kDeleteSelected = 514 | kInfo | kOk | kCancel;
 constexpr std::uint32_t kProjectTooLong = 515 | kInfo;
 constexpr std::uint32_t kCouldNotChange = kError;  // the model's own text
+constexpr std::uint32_t kNotTaken = 519 | kInfo;
 constexpr int kAddingScenes = 285;
 constexpr int kTransitionLengthTitle = 268;
 constexpr int kSceneLengthTitle = 269;
@@ -190,12 +198,36 @@ void StoryboardView::changeImage() {
     }
 }
 
-void StoryboardView::pasteScenes() {
+std::shared_ptr<const ItemList> StoryboardView::clipboard() const {
+    return context().clipboard != nullptr ? context().clipboard->content() : m_ownClipboard;
+}
+
+void StoryboardView::setClipboard(std::shared_ptr<const ItemList> list) {
+    if (context().clipboard != nullptr) {
+        context().clipboard->set(std::move(list));
+    } else {
+        m_ownClipboard = std::move(list);
+    }
+}
+
+void StoryboardView::paste() {
+    const auto list = clipboard();
+    if (!list) {
+        return;
+    }
+    if (list->kind == ItemList::Kind::Templates) {
+        // Onto the selection, in order.
+        applyTemplates(-1, list->files, cmd::kApplyToSelection);
+        return;
+    }
+    if (list->kind != ItemList::Kind::Scenes) {
+        return;
+    }
     ProjectDocument& document = context().document;
     const Project& project = document.context().project();
     TickTime added = 0;
-    for (const int id : m_copied) {
-        added += project.indexOf(id) >= 0 ? project.lengthOf(id) : 0;
+    for (const ItemList::SceneCopy& copy : list->sceneCopies) {
+        added += copy.length;
     }
     if (!SceneEdits::roomFor(project, 1, added)) {
         tellTooLong();
@@ -203,36 +235,85 @@ void StoryboardView::pasteScenes() {
     }
     const int current = m_area->current().index;
     const int after = current >= 0 ? current : context().selection.sceneCount() - 1;
-    const std::vector<int> copies = SceneEdits::copyScenes(
-        document, m_copied, after, [this, &project](int id, const std::string& problem) {
-            // Named by its place on the storyboard, as the user sees it.
-            const std::string text =
-                strings::format(528, {textArg(project.indexOf(id) + 1), textArg(problem)});
+    const std::vector<int> copies = SceneEdits::pasteList(
+        document, *list, after, [this](int place, const std::string& problem) {
+            // Named by its place among the copied scenes.
+            const std::string text = strings::format(528, {textArg(place + 1), textArg(problem)});
             return ask(kNotPasted, Word::kAlwaysShow, text) == Word::kIgnore;
         });
     showAdded(copies, after);
 }
 
-void StoryboardView::applyTemplates(int index, const std::vector<std::string>& files) {
-    ProjectContext& show = context().document.context();
-    const Project& project = show.project();
-    if (files.empty() || index < 0 || index >= project.sceneCount()) {
+void StoryboardView::dropTemplates(int index, const std::vector<std::string>& files,
+                                   bool withMenu) {
+    const SceneSelection& selection = context().selection;
+    if (!withMenu) {
+        // Onto the selection when dropped on one of its scenes, else onto that scene alone.
+        applyTemplates(index, files,
+                       selection.isSelected(index) ? cmd::kApplyToSelection : cmd::kApplyToScene);
         return;
     }
-    // Onto the selection when dropped on one of its scenes, else onto that scene alone.
-    const bool onSelection = context().selection.isSelected(index);
-    const std::vector<int> ids =
-        onSelection ? context().selection.selectedIds() : std::vector<int>{project.idAt(index)};
-    std::vector<std::filesystem::path> list(files.begin(), files.end());
-    if (!onSelection) {
-        list.resize(1);
+    QMenu menu(this);
+    const auto add = [&](int id, bool enabled) {
+        QAction* a = menu.addAction(QString::fromStdString(findCommand(id)->text));
+        a->setEnabled(enabled);
+        a->setData(id);
+    };
+    const bool any = selection.selectedCount() > 0;
+    add(cmd::kApplyToScene, true);
+    add(cmd::kApplyToSelection, any);
+    add(cmd::kRandomApply, any && files.size() > 1);
+    if (const QAction* chosen = menu.exec(QCursor::pos())) {
+        applyTemplates(index, files, chosen->data().toInt());
     }
-    if (!templates::applyTemplateList(show, ids, list, templates::ApplyOrder::InOrder,
-                                      &context().document.history())) {
+}
+
+void StoryboardView::applyTemplates(int index, const std::vector<std::string>& files, int command) {
+    ProjectContext& show = context().document.context();
+    const Project& project = show.project();
+    if (files.empty()) {
+        return;
+    }
+    show.errors().clear();
+    bool done = false;
+    if (command == cmd::kApplyToScene) {
+        if (index < 0 || index >= project.sceneCount()) {
+            return;
+        }
+        done = SceneEdits::applyTemplate(context().document, project.idAt(index), files.front());
+    } else {
+        const std::vector<std::filesystem::path> list(files.begin(), files.end());
+        done = templates::applyTemplateList(show, context().selection.selectedIds(), list,
+                                            command == cmd::kRandomApply
+                                                ? templates::ApplyOrder::Random
+                                                : templates::ApplyOrder::InOrder,
+                                            &context().document.history());
+    }
+    if (!done) {
         ask(kCouldNotChange, Word::kAlwaysShow, show.errors().text());
     }
     show.errors().clear();
     m_area->viewport()->update();
+}
+
+void StoryboardView::takeSound(const std::string& file) {
+    ProjectDocument& document = context().document;
+    const ProjectSettings before = ProjectSettings::read(document);
+    ProjectSettings after = before;
+    after.soundFile = file;
+    const ProjectSettings::Applied applied =
+        ProjectSettings::apply(document, before, after, [] { return false; });
+    if (!applied.problems.empty()) {
+        ask(kCouldNotChange, Word::kAlwaysShow, applied.problems);
+    }
+}
+
+void StoryboardView::tellNotTaken(const std::vector<std::string>& files) {
+    std::string names;
+    for (const std::string& file : files) {
+        names += (names.empty() ? "" : "\n") + file;
+    }
+    ask(kNotTaken, Word::kAlwaysShow, strings::format(519, {textArg(names)}));
 }
 
 }  // namespace pm::ui

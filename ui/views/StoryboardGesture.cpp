@@ -1,8 +1,10 @@
 #include "ui/views/StoryboardGesture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace pm::ui {
@@ -70,6 +72,23 @@ StoryboardGesture::Point StoryboardGesture::autoScrollStep(const Rect& view) {
     return {beyond(m_mouse.x, view.left, view.right), beyond(m_mouse.y, view.top, view.bottom)};
 }
 
+namespace {
+
+// What the picture reader and the sound reader take, by name.
+constexpr std::string_view kPictureSuffixes[] = {
+    ".jpg", ".jpeg", ".jpe", ".jfif", ".png", ".bmp", ".dib", ".tif", ".tiff", ".tga",
+    ".gif", ".webp", ".psd", ".pcx",  ".ppm", ".pgm", ".pbm", ".pnm", ".ico",  ".jp2",
+    ".j2k", ".exr",  ".hdr", ".xpm",  ".xbm", ".ras", ".sgi", ".iff", ".lbm",  ".wbmp"};
+constexpr std::string_view kSoundSuffixes[] = {".wav", ".mp3",  ".ogg", ".oga", ".flac", ".m4a",
+                                               ".aac", ".opus", ".wma", ".aif", ".aiff"};
+
+template <std::size_t N>
+bool among(const std::string& suffix, const std::string_view (&list)[N]) {
+    return std::find(std::begin(list), std::end(list), suffix) != std::end(list);
+}
+
+}  // namespace
+
 DroppedFiles DroppedFiles::sort(const std::vector<std::string>& paths) {
     DroppedFiles files;
     for (const std::string& path : paths) {
@@ -81,7 +100,15 @@ DroppedFiles DroppedFiles::sort(const std::vector<std::string>& paths) {
         if (std::filesystem::is_directory(path, error) || suffix == ".mzp") {
             continue;
         }
-        (suffix == ".mzt" ? files.templates : files.pictures).push_back(path);
+        if (suffix == ".mzt") {
+            files.templates.push_back(path);
+        } else if (among(suffix, kSoundSuffixes)) {
+            files.sounds.push_back(path);
+        } else if (among(suffix, kPictureSuffixes)) {
+            files.pictures.push_back(path);
+        } else {
+            files.others.push_back(path);
+        }
     }
     return files;
 }

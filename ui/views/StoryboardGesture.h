@@ -67,7 +67,13 @@ private:
 struct DroppedFiles {
     std::vector<std::string> pictures;
     std::vector<std::string> templates;
-    bool empty() const { return pictures.empty() && templates.empty(); }
+    // Sound files become the project's sound.
+    std::vector<std::string> sounds;
+    // Files of no kind the storyboard takes: named to the user, not inserted.
+    std::vector<std::string> others;
+    bool empty() const {
+        return pictures.empty() && templates.empty() && sounds.empty() && others.empty();
+    }
 
     static DroppedFiles sort(const std::vector<std::string>& paths);
 };

@@ -81,7 +81,9 @@ StoryboardView::StoryboardView(const QString& caption, ViewContext& viewContext,
             refreshStrip();
         }
     });
-    connect(m_area, &StoryboardArea::templatesDropped, this, &StoryboardView::applyTemplates);
+    connect(m_area, &StoryboardArea::templatesDropped, this, &StoryboardView::dropTemplates);
+    connect(m_area, &StoryboardArea::soundDropped, this, &StoryboardView::takeSound);
+    connect(m_area, &StoryboardArea::othersDropped, this, &StoryboardView::tellNotTaken);
     connect(m_area, &StoryboardArea::overlapEditRequested, this, &StoryboardView::changeOverlap);
     connect(
         m_area, &StoryboardArea::menuRequested, this,
@@ -157,8 +159,14 @@ std::optional<CommandState> StoryboardView::commandState(int id) const {
             return CommandState{editable, false};
         case cmd::kCopy:
             return CommandState{editable && context().selection.selectedCount() > 0, false};
-        case cmd::kPaste:
-            return CommandState{editable && !m_copied.empty(), false};
+        case cmd::kPaste: {
+            // Scenes want the project edited; templates a selection to go onto.
+            const auto list = clipboard();
+            const bool scenes = list && list->kind == ItemList::Kind::Scenes && editable;
+            const bool templates = list && list->kind == ItemList::Kind::Templates &&
+                                   !m_area->locked() && context().selection.selectedCount() > 0;
+            return CommandState{scenes || templates, false};
+        }
         case cmd::kChangeSceneLength:
         case cmd::kDeleteScene:
             return CommandState{editable && (context().selection.selectedCount() > 0 ||
@@ -208,10 +216,11 @@ bool StoryboardView::runCommand(int id) {
             changeImage();
             break;
         case cmd::kCopy:
-            m_copied = context().selection.selectedIds();
+            setClipboard(SceneEdits::copyList(context().document.context().project(),
+                                              context().selection.selectedIds()));
             break;
         case cmd::kPaste:
-            pasteScenes();
+            paste();
             break;
         default:
             return false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ItemList.h"
 #include "app/PreferenceParticipant.h"
 #include "core/TickTime.h"
 #include "ui/framework/PaneView.h"
@@ -62,11 +63,18 @@ public:
     void changeOverlap(int index);
     void changeImage();
     // Motion templates dropped on scene `index`: the first onto that scene, or, when it is
-    // selected, the list in turn onto every selected scene.
-    void applyTemplates(int index, const std::vector<std::string>& files);
-    // Copy keeps the selected scenes' ids; Paste inserts copies of those still there after the
-    // current scene, and they become the selection.
-    void pasteScenes();
+    // selected, the list in turn onto every selected scene; with the menu, as the user chooses.
+    void dropTemplates(int index, const std::vector<std::string>& files, bool withMenu);
+    // The templates go on as `command` says: onto the scene `index` (Apply To Scene), or onto
+    // the selection in order or at random.
+    void applyTemplates(int index, const std::vector<std::string>& files, int command);
+    // A dropped sound file becomes the project's sound, one step.
+    void takeSound(const std::string& file);
+    // Dropped files of no kind the storyboard takes are named in one message.
+    void tellNotTaken(const std::vector<std::string>& files);
+    // Copy puts the selected scenes on the program's clipboard; Paste inserts copies of them after
+    // the current scene (they become the selection), or lays pasted templates onto the selection.
+    void paste();
 
 private:
     void addButton(int id);
@@ -89,8 +97,10 @@ private:
     int m_defaultKeyMode = 0;
     // The transition new scenes get ("DefOverlap"); the project takes it.
     TickTime m_defaultOverlap = kTicksPerSecond;
-    // The scenes copied, by id.
-    std::vector<int> m_copied;
+    // The clipboard's list; the view's own when the program gives it no clipboard.
+    std::shared_ptr<const ItemList> clipboard() const;
+    void setClipboard(std::shared_ptr<const ItemList> list);
+    std::shared_ptr<const ItemList> m_ownClipboard;
 };
 
 }  // namespace pm::ui

@@ -91,19 +91,20 @@ TEST(StoryboardGesture, OutsideTheAreaABandScrollsAPixelFasterEveryTick) {
     EXPECT_FALSE(click.scrollsOnItsOwn(view));
 }
 
-TEST(DroppedFiles, TemplatesGoApartAndProjectsAndFoldersToTheWindow) {
+TEST(DroppedFiles, PicturesTemplatesSoundsAndOthersGoApartAndProjectsToTheWindow) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "pm-drop-test";
     std::filesystem::create_directories(folder / "album");
     const DroppedFiles files = DroppedFiles::sort({
         (folder / "sea.jpg").string(), (folder / "PAN.MZT").string(),
-        (folder / "notes.txt").string(),  // named as no picture when it is inserted
-        (folder / "show.MZP").string(), (folder / "album").string(),
+        (folder / "notes.txt").string(),  // named as no picture
+        (folder / "song.MP3").string(), (folder / "show.MZP").string(), (folder / "album").string(),
         (folder / "gone.png").string(),  // not there: named with its reason when inserted
     });
     EXPECT_EQ(files.templates, (std::vector<std::string>{(folder / "PAN.MZT").string()}));
     EXPECT_EQ(files.pictures, (std::vector<std::string>{(folder / "sea.jpg").string(),
-                                                        (folder / "notes.txt").string(),
                                                         (folder / "gone.png").string()}));
+    EXPECT_EQ(files.others, std::vector<std::string>{(folder / "notes.txt").string()});
+    EXPECT_EQ(files.sounds, std::vector<std::string>{(folder / "song.MP3").string()});
     EXPECT_TRUE(DroppedFiles::sort({(folder / "show.mzp").string()}).empty());
     std::filesystem::remove_all(folder);
 }

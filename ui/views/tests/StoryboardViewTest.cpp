@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -11,7 +12,10 @@
 #include <memory>
 #include <optional>
 
+#include "app/ItemList.h"
 #include "app/SceneSelection.h"
+#include "core/KeyframeDesc.h"
+#include "core/MotionParameter.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
@@ -460,6 +464,81 @@ TEST(StoryboardView, MotionTemplatesDroppedOnAScene) {
     QCoreApplication::processEvents();
     ASSERT_EQ(board.messages.size(), 1u);
     EXPECT_EQ(board.document.history().undoCount(), steps);
+}
+
+// A template whose motion holds Scale at `scale` in the middle.
+std::string templateOf(Board& board, const QTemporaryDir& folder, const char* name, float scale) {
+    Scene& scene = *board.context.project().sceneAt(0);
+    KeyframeDesc key;
+    key.value = scale;
+    key.mask = KF_VALUE;
+    scene.setKeyAtTime(Scale, 0.5f, key);
+    const std::string path = folder.filePath(name).toStdString();
+    EXPECT_TRUE(templates::saveMotionTemplate(scene, path));
+    return path;
+}
+
+TEST(StoryboardView, ItemsFromTheProgramsViewsAndPastedTemplates) {
+    QTemporaryDir folder;
+    Board board(7);
+    const Project& project = board.context.project();
+    const std::string a = templateOf(board, folder, "a.mzt", 2.0f);
+    const std::string b = templateOf(board, folder, "b.mzt", 4.0f);
+    const auto scale = [&](int index) { return project.sceneAt(index)->evaluate(Scale, 0.5f); };
+    ItemList list;
+    list.kind = ItemList::Kind::Templates;
+    list.files = {a, b};
+    // Templates may go onto a scene only.
+    EXPECT_TRUE(board.area().itemDragOver(list, board.centreOf(3)));
+    EXPECT_FALSE(board.area().itemDragOver(list, {2, 2}));
+    // Onto an unselected scene: the first template, on that scene alone.
+    ASSERT_TRUE(board.area().itemDrop(list, board.centreOf(3), false));
+    QCoreApplication::processEvents();
+    EXPECT_FLOAT_EQ(scale(3), 2.0f);
+    // Pasted onto the selection (1, 4, 6) in order, from the last: 6 A, 4 B, 1 A; one step.
+    board.selection.clear();
+    for (const int i : {1, 4, 6}) {
+        board.selection.set(i, true);
+    }
+    ProgramClipboard clipboard;
+    auto copied = std::make_shared<ItemList>(list);
+    board.viewContext.clipboard = &clipboard;
+    clipboard.set(copied);
+    const int steps = board.document.history().undoCount();
+    ASSERT_TRUE(board.view.commandState(cmd::kPaste)->enabled);
+    ASSERT_TRUE(board.view.runCommand(cmd::kPaste));
+    EXPECT_FLOAT_EQ(scale(6), 2.0f);
+    EXPECT_FLOAT_EQ(scale(4), 4.0f);
+    EXPECT_FLOAT_EQ(scale(1), 2.0f);
+    EXPECT_EQ(board.document.history().undoCount(), steps + 1);
+    EXPECT_EQ(board.document.history().undoName(), "Template Applied");
+
+    // Pictures of the program's views go in between the scenes.
+    ItemList pictures;
+    pictures.kind = ItemList::Kind::Pictures;
+    pictures.files = {folder.filePath("none.png").toStdString()};
+    EXPECT_TRUE(board.area().itemDragOver(pictures, board.centreOf(2)));
+    EXPECT_GE(board.area().dropTarget(), 1);
+    board.area().itemDragLeave();
+    EXPECT_EQ(board.area().dropTarget(), -2);
+}
+
+TEST(StoryboardView, FilesOfOtherKindsAreNamedOnceAndThePicturesStillGoIn) {
+    QTemporaryDir folder;
+    Board board(1);
+    const QString picture = folder.filePath("sea.png");
+    QImage(160, 120, QImage::Format_RGB32).save(picture);
+    std::ofstream(folder.filePath("notes.txt").toStdString()) << "text";
+    std::ofstream(folder.filePath("list.csv").toStdString()) << "1,2";
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(picture), QUrl::fromLocalFile(folder.filePath("notes.txt")),
+                  QUrl::fromLocalFile(folder.filePath("list.csv"))});
+    ASSERT_TRUE(board.area().drop(&data, board.centreOf(0)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(board.messages.size(), 1u);
+    EXPECT_NE(board.messages[0].find("notes.txt"), std::string::npos);
+    EXPECT_NE(board.messages[0].find("list.csv"), std::string::npos);
+    EXPECT_EQ(board.context.project().sceneCount(), 2);
 }
 
 TEST(StoryboardView, LeavesTheWindowsOtherKeysToTheWindow) {
