@@ -39,6 +39,7 @@ inline constexpr int kSceneAdded = 4024;
 inline constexpr int kTransitionLengthChanged = 4025;
 inline constexpr int kSceneMoved = 4026;
 inline constexpr int kTemplateApplied = 4027;
+inline constexpr int kOverlapMoved = 4030;
 inline constexpr int kMarkerAdded = 4031;
 inline constexpr int kMarkerDeleted = 4032;
 inline constexpr int kLoadingImage = 4050;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QToolButton>
 #include <algorithm>
 
@@ -23,6 +24,7 @@
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/PreferenceSheet.h"
+#include "ui/views/OverlapView.h"
 #include "ui/views/StoryboardArea.h"
 
 namespace pm::ui {
@@ -48,8 +50,18 @@ StoryboardView::StoryboardView(const QString& caption, ViewContext& viewContext,
     strip->setContentsMargins(0, 0, 4, 0);
     strip->setSpacing(0);
     column->addLayout(strip);
-    m_area = new StoryboardArea(viewContext, this);
-    column->addWidget(m_area, 1);
+    // The thumbnails, and beside them the transition made current.
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setHandleWidth(3);
+    splitter->setChildrenCollapsible(true);
+    m_area = new StoryboardArea(viewContext, splitter);
+    m_overlap = new OverlapView(viewContext, splitter);
+    splitter->addWidget(m_area);
+    splitter->addWidget(m_overlap);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({600, 240});
+    column->addWidget(splitter, 1);
 
     // The strip's ten slots: the buttons of the window's commands, with two gaps.
     for (const int id :

@@ -15,6 +15,7 @@ class QToolButton;
 
 namespace pm::ui {
 
+class OverlapView;
 class StoryboardArea;
 
 // The storyboard, in the "Project" pane: a strip of buttons along the top, with the count of
@@ -27,6 +28,7 @@ public:
     ~StoryboardView() override;
 
     StoryboardArea& area() const { return *m_area; }
+    OverlapView& overlap() const { return *m_overlap; }
     QString label() const;
     QToolButton* button(int id) const;
     QSize sizeHint() const override { return {640, 150}; }
@@ -90,6 +92,7 @@ private:
     void tellTooLong() const;
 
     StoryboardArea* m_area = nullptr;
+    OverlapView* m_overlap = nullptr;
     QLabel* m_label = nullptr;
     std::map<int, QToolButton*> m_buttons;
     // What new scenes get ("DefLength", "DefKeymode").

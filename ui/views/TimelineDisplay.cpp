@@ -22,6 +22,7 @@
 #include "document/ProjectDocument.h"
 #include "ui/framework/ViewContext.h"
 #include "ui/views/KeyMove.h"
+#include "ui/views/TimeRuler.h"
 #include "ui/views/TimelineState.h"
 
 namespace pm::ui {
@@ -146,46 +147,22 @@ void TimelineDisplay::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void TimelineDisplay::paintRuler(QPainter& painter) {
-    const QPalette& colours = palette();
     const TimeAxis& axis = m_state.axis;
     const QRect ruler(-TimelineState::kMargin, 0, width(), TimelineState::kRulerHeight);
-    painter.setPen(colours.color(QPalette::Mid));
-    painter.drawLine(ruler.left(), ruler.bottom(), ruler.right(), ruler.bottom());
-    // Labels at least the widest time text apart, and 10 pixels more.
-    const TickTime origin = m_state.context.origin();
-    const QString widest = QString::fromStdString(m_state.context.timeText(axis.length() + origin));
-    const double spacing = painter.fontMetrics().horizontalAdvance(widest) + 10.0;
-    const int step = axis.labelStep(spacing);
-    const ViewWindow& window = axis.window();
-    const double last = window.first() + window.count();
-    painter.setPen(colours.color(QPalette::ButtonText));
-    QFont small = painter.font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    painter.setFont(small);
-    for (long long frame = static_cast<long long>(std::ceil(window.first() / step)) * step;
-         frame <= last; frame += step) {
-        const double x = (frame - window.first()) * axis.pixelsPerFrame();
-        painter.drawLine(QPointF(x, ruler.bottom() - 5), QPointF(x, ruler.bottom()));
-        const TickTime at = static_cast<TickTime>(frame) * axis.frameDuration() + origin;
-        painter.drawText(QPointF(x + 2, ruler.bottom() - 4),
-                         QString::fromStdString(m_state.context.timeText(at)));
-    }
-    // Markers, as small flags hanging from the top.
+    // The marker being moved shows where it goes.
     const ProjectContext& context = m_state.context.document.context();
     const MarkerList::Scope scope = context.markerScope(m_state.objectId());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(230, 160, 40));
+    std::vector<double> markers;
     for (int i = 0; i < context.markers().count(scope); ++i) {
         Marker marker;
-        if (!context.markers().get(scope, i, marker)) {
-            continue;
+        if (context.markers().get(scope, i, marker)) {
+            const TickTime shownAt =
+                m_press == Press::Marker && marker.time == m_markerFrom ? m_markerTo : marker.time;
+            markers.push_back(static_cast<double>(shownAt) / axis.length());
         }
-        const TickTime shownAt =
-            m_press == Press::Marker && marker.time == m_markerFrom ? m_markerTo : marker.time;
-        const double x = axis.xOf(static_cast<double>(shownAt) / axis.length());
-        painter.drawPolygon(QPolygonF({QPointF(x - 4, 0), QPointF(x + 4, 0), QPointF(x, 7)}));
     }
-    painter.setBrush(Qt::NoBrush);
+    paintTimeRuler(painter, palette(), axis, m_state.context, ruler, m_state.context.origin(),
+                   markers);
 }
 
 void TimelineDisplay::paintRow(QPainter& painter, int row, int y) {

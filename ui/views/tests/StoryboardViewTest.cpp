@@ -27,6 +27,7 @@
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/MessageWord.h"
 #include "ui/framework/ViewContext.h"
+#include "ui/views/OverlapView.h"
 #include "ui/views/StoryboardArea.h"
 #include "ui/views/StoryboardView.h"
 
@@ -557,6 +558,59 @@ TEST(StoryboardView, LeavesTheWindowsOtherKeysToTheWindow) {
     QTest::keyClick(board.area().viewport(), Qt::Key_Backspace);
     EXPECT_EQ(fired, 1);
     board.view.setParent(nullptr);  // the board owns it
+}
+
+TEST(StoryboardView, TheOverlapPaneDragsTheCurrentTransitionsEdgesAsOneStepEach) {
+    Board board(0);
+    Project& project = board.context.project();
+    for (int i = 0; i < 3; ++i) {
+        project.insertSceneAt(project.projectLength(), "", 5 * kTicksPerSecond);
+    }
+    board.document.history().record(msg::kSceneAdded);
+    board.view.resize(900, 300);
+    OverlapView& pane = board.view.overlap();
+    // The cursor in the last scene shows the transition before it.
+    project.setCursor(0.99f);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(pane.pair().has_value());
+    EXPECT_EQ(pane.pair()->indexA, 1);
+    board.click(0);
+    ASSERT_EQ(pane.pair()->indexA, 0);
+    const TickTime startB = project.startAt(1);
+    const TickTime endB = project.endAt(1);
+    const TickTime endA = project.endAt(0);
+
+    // B's start dragged 40 pixels earlier, Shift held against magnetism: B's end stays.
+    const QPoint grip = pane.gripOf(OverlapZone::StartB)->toPoint();
+    EXPECT_EQ(pane.zoneAt(grip), OverlapZone::StartB);
+    const int steps = board.document.history().undoCount();
+    QTest::mousePress(&pane, Qt::LeftButton, Qt::ShiftModifier, grip);
+    for (int dx = 10; dx <= 40; dx += 10) {
+        QTest::mouseMove(&pane, grip - QPoint(dx, 0));
+    }
+    QTest::mouseRelease(&pane, Qt::LeftButton, Qt::ShiftModifier, grip - QPoint(40, 0));
+    const double perPixel =
+        pane.axis().length() / pane.axis().pixelsPerFrame() / pane.axis().totalFrames();
+    EXPECT_NEAR(static_cast<double>(startB - project.startAt(1)), 40 * perPixel, 2 * perPixel);
+    EXPECT_EQ(project.endAt(1), endB);
+    EXPECT_EQ(project.endAt(0), endA);
+    EXPECT_EQ(board.document.history().undoCount(), steps + 1);
+    EXPECT_EQ(board.document.history().undoName(), "Overlap Moved");
+
+    // The whole transition dragged far right stops where B keeps half of itself for it.
+    pane.setScaleToFit(true);
+    const QPoint middle = pane.gripOf(OverlapZone::Move)->toPoint();
+    EXPECT_EQ(pane.zoneAt(middle), OverlapZone::Move);
+    QTest::mousePress(&pane, Qt::LeftButton, Qt::ShiftModifier, middle);
+    QTest::mouseMove(&pane, middle + QPoint(300, 0));
+    QTest::mouseRelease(&pane, Qt::LeftButton, Qt::ShiftModifier, middle + QPoint(300, 0));
+    const TickTime overlap = project.overlapAfter(0);
+    EXPECT_EQ(project.startAt(1), endB - 2 * std::max(overlap, project.overlapAfter(1)));
+    EXPECT_EQ(board.document.history().undoCount(), steps + 2);
+    ASSERT_TRUE(board.document.history().undo());
+    ASSERT_TRUE(board.document.history().undo());
+    EXPECT_EQ(project.startAt(1), startB);
+    EXPECT_EQ(project.endAt(0), endA);
 }
 
 }  // namespace
