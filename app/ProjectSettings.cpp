@@ -73,7 +73,7 @@ bool applyProject(ProjectDocument& document, const ProjectSettings& before,
 bool applyScene(ProjectDocument& document, const ProjectSettings& before,
                 const ProjectSettings& after, std::string& problems) {
     Project& project = document.context().project();
-    const int id = project.currentSceneId();
+    const int id = before.sceneId;
     const int index = project.indexOf(id);
     if (!after.hasScene || index < 0) {
         return false;
@@ -130,7 +130,7 @@ ProjectSettings::Aspect ProjectSettings::aspectOf(double ratio) {
     return sameRatio(ratio, kSixteenNine) ? Aspect::SixteenNine : Aspect::Custom;
 }
 
-ProjectSettings ProjectSettings::read(ProjectDocument& document) {
+ProjectSettings ProjectSettings::read(ProjectDocument& document, std::optional<int> sceneId) {
     const Project& project = document.context().project();
     const SoundTrack& sound = document.sound();
     ProjectSettings s;
@@ -147,8 +147,9 @@ ProjectSettings ProjectSettings::read(ProjectDocument& document) {
         s.soundFadeIn = sound.fadeIn();
         s.soundFadeOut = sound.fadeOut();
     }
-    if (const Scene* scene = project.sceneById(project.currentSceneId())) {
+    if (const Scene* scene = project.sceneById(sceneId.value_or(project.currentSceneId()))) {
         s.hasScene = true;
+        s.sceneId = scene->id();
         s.sceneLength = project.lengthOf(scene->id());
         if (!scene->picture().isDefault()) {
             s.scenePicture = scene->picture().path();

@@ -29,8 +29,10 @@ struct ProjectSettings {
     int targetWidth = 720;
     std::string soundFile;  // empty: no sound
     TickTime soundIn = 0, soundOut = 0, soundFadeIn = 0, soundFadeOut = 0;
-    // Scene page; no scene when no scene is current.
+    // Scene page: the scene shown, the current one unless `read` was given another; no scene
+    // when there is neither.
     bool hasScene = false;
+    int sceneId = -1;
     std::string scenePicture;
     int pictureWidth = 0, pictureHeight = 0;
     TickTime sceneLength = 0;
@@ -40,7 +42,7 @@ struct ProjectSettings {
     double displayAspect() const;
     static Aspect aspectOf(double ratio);
 
-    static ProjectSettings read(ProjectDocument& document);
+    static ProjectSettings read(ProjectDocument& document, std::optional<int> sceneId = {});
 
     // Asked before the project's length changes every scene's; false keeps the length.
     using ConfirmLength = std::function<bool()>;

@@ -72,6 +72,21 @@ TEST(ProjectSettings, OneActionIsOneStepNamedAfterWhatChanged) {
     ASSERT_TRUE(ProjectSettings::apply(d.doc, scene, longer, nullptr).changed);
     EXPECT_EQ(d.project.lengthOf(d.project.idAt(0)), 5 * kTicksPerSecond);
     EXPECT_EQ(d.doc.history().undoName(), "Scene Settings Changed");
+
+    // The storyboard's Properties: another scene than the edited one, or one while the project
+    // is edited.
+    for (const int edited : {d.project.idAt(0), -1}) {
+        d.project.selectScene(edited);
+        const int other = d.project.idAt(1);
+        const ProjectSettings shown = ProjectSettings::read(d.doc, other);
+        ASSERT_TRUE(shown.hasScene);
+        EXPECT_EQ(shown.sceneId, other);
+        ProjectSettings changed = shown;
+        changed.sceneLength = shown.sceneLength + kTicksPerSecond;
+        ASSERT_TRUE(ProjectSettings::apply(d.doc, shown, changed, nullptr).changed);
+        EXPECT_EQ(d.project.lengthOf(other), changed.sceneLength);
+        EXPECT_EQ(d.project.lengthOf(d.project.idAt(0)), 5 * kTicksPerSecond);
+    }
 }
 
 TEST(ProjectSettings, TheProjectLengthChangesOnlyWhenTheUserAgrees) {

@@ -37,6 +37,7 @@ inline constexpr int kRestoreDefaults = 32423;
 inline constexpr int kInsertScene = 32508;
 inline constexpr int kDeleteScene = 32509;
 // The storyboard's own commands.
+inline constexpr int kSceneProperties = 32500;
 inline constexpr int kChangeSceneLength = 32501;
 inline constexpr int kChangeSceneImage = 32502;
 inline constexpr int kChangeOverlapLength = 32504;

@@ -18,9 +18,10 @@ Command& entry(std::vector<Command>& table, int id) {
 void describe(std::vector<Command>& t) {
     using namespace cmd;
     for (const int id :
-         {kInsertScene, kDeleteScene, kChangeSceneImage, kChangeSceneLength, kChangeOverlapLength,
-          kSelectAllScenes, kClearSceneSelection, kInvertSceneSelection, kCycleThumbnailSize,
-          kCycleDisplayInfo, kScrollToPreviewed, kApplyToScene, kApplyToSelection, kRandomApply}) {
+         {kInsertScene, kDeleteScene, kSceneProperties, kChangeSceneImage, kChangeSceneLength,
+          kChangeOverlapLength, kSelectAllScenes, kClearSceneSelection, kInvertSceneSelection,
+          kCycleThumbnailSize, kCycleDisplayInfo, kScrollToPreviewed, kApplyToScene,
+          kApplyToSelection, kRandomApply}) {
         entry(t, id).scope = CommandScope::Storyboard;
     }
     for (const int id : {kTimelineCentre, kTimelineFit, kTimelineZoomIn, kTimelineZoomOut,
@@ -141,6 +142,10 @@ std::vector<Command> makeTable() {
          {"Ins"},
          "Inserts pictures as scenes after the current one"},
         {kDeleteScene, "&Delete Scenes", {"Del"}, "Deletes the selected scenes"},
+        {kSceneProperties,
+         "P&roperties...",
+         {},
+         "Shows the current scene's picture and length, to change them"},
         {kChangeSceneImage, "Change &Image...", {}, "Gives the current scene another picture"},
         {kChangeSceneLength, "Change &Length...", {}, "Changes the length of the selected scenes"},
         {kChangeOverlapLength,
@@ -383,8 +388,8 @@ const std::vector<Menu>& mainMenu() {
           kExit}},
         {"&Edit",
          {kUndo, kRedo, 0, kCut, kCopy, kPaste, 0, kInsertScene, kDeleteScene, kChangeSceneImage,
-          kChangeSceneLength, kChangeOverlapLength, 0, kSceneWizard, kAddSceneWizard, 0,
-          kPreferences, kRestoreDefaults}},
+          kChangeSceneLength, kChangeOverlapLength, kSceneProperties, 0, kSceneWizard,
+          kAddSceneWizard, 0, kPreferences, kRestoreDefaults}},
         {"&Navigate",
          {kPlay,
           kStop,

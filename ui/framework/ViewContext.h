@@ -37,6 +37,8 @@ struct ViewDialogs {
     // A message (a MessageWord's word and flags, and its text); returns the answer.
     std::function<int(std::uint32_t word, std::uint32_t flags, const std::string& text)> message =
         {};
+    // The properties of a scene (its picture and length), which the user may change there.
+    std::function<void(int sceneId)> sceneProperties = {};
 };
 
 // What every view gets from the program around it: the project, the program's scene selection,
@@ -76,6 +78,8 @@ struct ViewContext {
     std::function<void()> refreshCommands = {};
     // Whether the views show their tooltips ("EnableTooltips").
     std::function<bool()> tooltips = {};
+    // A screen too low for the views' usual sizes (under 800 pixels of room): they start smaller.
+    bool compactScreen = false;
 
     TickTime origin() const { return timeOrigin ? timeOrigin() : 0; }
     bool showTooltips() const { return !tooltips || tooltips(); }

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 
@@ -52,6 +53,12 @@ constexpr char kTabCache[] = "GUI\\TabCache";
 constexpr char kPreferencesPage[] = "Preferences";
 constexpr int kPaneGuide = 506;
 constexpr int kProjectEditingGuide = 504;
+
+// A laptop's 768 lines, say: the panes start with their smaller sizes.
+bool compactScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr && screen->availableGeometry().height() < 800;
+}
 
 }  // namespace
 
@@ -252,6 +259,11 @@ void CMainFrame::createViewContext() {
                         return showMessage(this, m_messages, MessageWord{word}, flags,
                                            QString::fromStdString(text));
                     },
+                .sceneProperties =
+                    [this](int sceneId) {
+                        ProjectSettingsDialog dialog(m_document, this, sceneId);
+                        dialog.exec();
+                    },
             },
         .showStatus =
             [this](int pane, const std::string& text) {
@@ -272,6 +284,7 @@ void CMainFrame::createViewContext() {
             },
         .refreshCommands = [this] { refreshCommands(); },
         .tooltips = [&app] { return app.settings().enableTooltips; },
+        .compactScreen = compactScreen(),
     });
 }
 

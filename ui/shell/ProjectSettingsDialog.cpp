@@ -73,10 +73,11 @@ QString text(const std::string& s) {
 
 }  // namespace
 
-ProjectSettingsDialog::ProjectSettingsDialog(CPanZoomDoc& document, QWidget* parent)
+ProjectSettingsDialog::ProjectSettingsDialog(CPanZoomDoc& document, QWidget* parent,
+                                             std::optional<int> sceneId)
     : QDialog(parent),
       m_document(document),
-      m_before(ProjectSettings::read(document.document())),
+      m_before(ProjectSettings::read(document.document(), sceneId)),
       m_values(m_before) {
     setWindowTitle(tr("Project Settings"));
     auto* layout = new QVBoxLayout(this);
@@ -89,6 +90,9 @@ ProjectSettingsDialog::ProjectSettingsDialog(CPanZoomDoc& document, QWidget* par
     AppRegistry& registry = m_document.app().registry();
     m_pages->setCurrentIndex(static_cast<int>(
         registry.readDword(AppRegistry::Root::User, kTabCache, kTabName).value_or(0)));
+    if (sceneId) {
+        m_pages->setCurrentIndex(1);
+    }
     connect(m_pages, &QTabWidget::currentChanged, this, [&registry](int index) {
         registry.writeDword(kTabCache, kTabName, static_cast<std::uint32_t>(index));
     });

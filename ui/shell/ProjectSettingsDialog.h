@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 #include "app/ProjectSettings.h"
 
@@ -23,7 +24,10 @@ class TimeEdit;
 class ProjectSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    ProjectSettingsDialog(CPanZoomDoc& document, QWidget* parent = nullptr);
+    // With a scene, the dialog opens on that scene's page (the storyboard's Properties); without,
+    // the scene page is the edited scene's and the page last open comes back.
+    ProjectSettingsDialog(CPanZoomDoc& document, QWidget* parent = nullptr,
+                          std::optional<int> sceneId = {});
 
     // What the pages hold now.
     ProjectSettings edited() const;

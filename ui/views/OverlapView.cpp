@@ -38,6 +38,8 @@ constexpr TickTime kLeastRoom = kTicksPerSecond / 2;
 
 const QColor kSceneA(64, 104, 150);
 const QColor kSceneB(72, 128, 86);
+// Edges and names over the bars, light on either skin.
+const QColor kInk(236, 236, 236);
 
 }  // namespace
 
@@ -532,11 +534,11 @@ void OverlapView::paintEvent(QPaintEvent* /*event*/) {
             fade.setColorAt(1.0, kSceneB);
             painter.fillRect(mix, fade);
         }
-        painter.setPen(QPen(colours.color(QPalette::BrightText), 1));
+        painter.setPen(QPen(kInk, 1));
         painter.drawLine(QPointF(endA, area.top()), QPointF(endA, mix.bottom()));
         painter.drawLine(QPointF(startB, mix.top()), QPointF(startB, area.bottom()));
         // Names on the bars where they show, and the transition's length in its middle.
-        painter.setPen(colours.color(QPalette::BrightText));
+        painter.setPen(kInk);
         const auto label = [&](const QRectF& bar, const QString& text, Qt::Alignment align) {
             const QRectF shown = bar.intersected(area).adjusted(4, 0, -4, 0);
             if (shown.width() > painter.fontMetrics().horizontalAdvance(text)) {

@@ -37,11 +37,21 @@ constexpr char kSection[] = "Storyboard";
 // The page's longest default scene and transition: ten minutes.
 constexpr TickTime kMaxDefaultTime = 600 * kTicksPerSecond;
 constexpr TickTime kDefaultLength = 5 * kTicksPerSecond;
+constexpr TickTime kDefaultOverlap = kTicksPerSecond;
+
+// Factory times land on whole frames, so that new scenes start and end on them.
+TickTime wholeFramesUp(TickTime time, TickTime frame) {
+    return frame > 0 ? (time + frame - 1) / frame * frame : time;
+}
 
 }  // namespace
 
 StoryboardView::StoryboardView(const QString& caption, ViewContext& viewContext, QWidget* parent)
-    : PaneView(caption, viewContext, parent) {
+    : PaneView(caption, viewContext, parent),
+      m_factoryLength(wholeFramesUp(kDefaultLength, viewContext.displayFrameDuration())),
+      m_factoryOverlap(wholeFramesUp(kDefaultOverlap, viewContext.displayFrameDuration())),
+      m_defaultLength(m_factoryLength),
+      m_defaultOverlap(m_factoryOverlap) {
     ChangeHubAdaptor& changes = viewContext.changes;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -56,6 +66,10 @@ StoryboardView::StoryboardView(const QString& caption, ViewContext& viewContext,
     splitter->setChildrenCollapsible(true);
     m_area = new StoryboardArea(viewContext, splitter);
     m_overlap = new OverlapView(viewContext, splitter);
+    if (viewContext.compactScreen) {
+        m_area->setSizeIndex(3);
+        m_area->setInfo(StoryboardArea::kInfoNone);
+    }
     splitter->addWidget(m_area);
     splitter->addWidget(m_overlap);
     splitter->setStretchFactor(0, 1);
@@ -162,6 +176,11 @@ std::optional<CommandState> StoryboardView::commandState(int id) const {
             return CommandState{editable, false};
         case cmd::kScrollToPreviewed:
             return CommandState{true, false};
+        case cmd::kSceneProperties:
+            return CommandState{editable && context().selection.selectedCount() <= 1 &&
+                                    m_area->current().index >= 0 &&
+                                    context().dialogs.sceneProperties != nullptr,
+                                false};
         case cmd::kChangeSceneImage:
             return CommandState{editable && context().selection.selectedCount() <= 1 &&
                                     m_area->current().index >= 0,
@@ -227,6 +246,11 @@ bool StoryboardView::runCommand(int id) {
         case cmd::kChangeSceneImage:
             changeImage();
             break;
+        case cmd::kSceneProperties: {
+            const Project& project = context().document.context().project();
+            context().dialogs.sceneProperties(project.idAt(m_area->current().index));
+            break;
+        }
         case cmd::kCopy:
             setClipboard(SceneEdits::copyList(context().document.context().project(),
                                               context().selection.selectedIds()));
@@ -251,11 +275,11 @@ void StoryboardView::exchangePreferences(StoreKey& settings, bool save) {
         return;
     }
     m_defaultOverlap =
-        std::clamp<TickTime>(node->getInt64("DefOverlap", kTicksPerSecond), 0, kMaxDefaultTime);
+        std::clamp<TickTime>(node->getInt64("DefOverlap", m_factoryOverlap), 0, kMaxDefaultTime);
     context().document.context().project().setDefaultOverlap(m_defaultOverlap);
     // Read with the factory values as defaults, so that an empty node (Restore Default Settings)
     // brings them back.
-    m_defaultLength = std::clamp<TickTime>(node->getInt64("DefLength", kDefaultLength),
+    m_defaultLength = std::clamp<TickTime>(node->getInt64("DefLength", m_factoryLength),
                                            kMinSceneLength, kMaxSceneLength);
     m_defaultKeyMode = std::clamp(node->getInt("DefKeymode", 0), 0, 2);
 }
@@ -320,8 +344,14 @@ void StoryboardView::showMenu(QPoint at, int item) {
     std::vector<int> ids;
     switch (static_cast<Item>(item)) {
         case Item::Scene:
-            ids = {cmd::kEditScene,   cmd::kChangeSceneImage, cmd::kChangeSceneLength, 0,
-                   cmd::kInsertScene, cmd::kDeleteScene};
+            ids = {cmd::kEditScene,
+                   cmd::kChangeSceneImage,
+                   cmd::kChangeSceneLength,
+                   0,
+                   cmd::kInsertScene,
+                   cmd::kDeleteScene,
+                   0,
+                   cmd::kSceneProperties};
             break;
         case Item::Overlap:
             ids = {cmd::kChangeOverlapLength};

@@ -95,11 +95,14 @@ private:
     OverlapView* m_overlap = nullptr;
     QLabel* m_label = nullptr;
     std::map<int, QToolButton*> m_buttons;
+    // The factory length and transition (5 s and 1 s, up to whole frames).
+    const TickTime m_factoryLength;
+    const TickTime m_factoryOverlap;
     // What new scenes get ("DefLength", "DefKeymode").
-    TickTime m_defaultLength = 5 * kTicksPerSecond;
+    TickTime m_defaultLength;
     int m_defaultKeyMode = 0;
     // The transition new scenes get ("DefOverlap"); the project takes it.
-    TickTime m_defaultOverlap = kTicksPerSecond;
+    TickTime m_defaultOverlap;
     // The clipboard's list; the view's own when the program gives it no clipboard.
     std::shared_ptr<const ItemList> clipboard() const;
     void setClipboard(std::shared_ptr<const ItemList> list);

@@ -54,6 +54,8 @@ struct Board {
     };
     std::vector<Asked> asked;
     std::optional<TickTime> typed;
+    // The scenes whose properties were asked for.
+    std::vector<int> properties;
     ViewContext viewContext{
         .document = document,
         .selection = selection,
@@ -77,7 +79,8 @@ struct Board {
                         [this](std::uint32_t word, std::uint32_t, const std::string& text) {
                             messages.push_back(text);
                             return answer != 0 ? answer : MessageWord{word}.buttons().back();
-                        }}};
+                        },
+                    .sceneProperties = [this](int id) { properties.push_back(id); }}};
     StoryboardView view;
 
     explicit Board(int count) : view("Project", viewContext) {
@@ -438,6 +441,13 @@ TEST(StoryboardView, LengthsTransitionsAndPicturesChangeThroughTheirDialogs) {
     EXPECT_NE(board.messages[0].find("broken.png"), std::string::npos);
     EXPECT_TRUE(project.sceneAt(1)->picture().isDefault());
     EXPECT_EQ(history.undoName(), "Transition Length Changed");
+
+    // Properties shows the current scene's; not while several are selected.
+    ASSERT_TRUE(board.view.commandState(cmd::kSceneProperties)->enabled);
+    ASSERT_TRUE(board.view.runCommand(cmd::kSceneProperties));
+    EXPECT_EQ(board.properties, std::vector<int>{project.idAt(board.area().current().index)});
+    board.selection.selectAll();
+    EXPECT_FALSE(board.view.commandState(cmd::kSceneProperties)->enabled);
 }
 
 TEST(StoryboardView, MotionTemplatesDroppedOnAScene) {
@@ -611,6 +621,22 @@ TEST(StoryboardView, TheOverlapPaneDragsTheCurrentTransitionsEdgesAsOneStepEach)
     ASSERT_TRUE(board.document.history().undo());
     EXPECT_EQ(project.startAt(1), startB);
     EXPECT_EQ(project.endAt(0), endA);
+}
+
+TEST(StoryboardView, FactoryTimesAreWholeFramesAndACompactScreenStartsSmall) {
+    Board board(1);
+    EXPECT_EQ(board.view.defaultLength(), 5 * kTicksPerSecond);  // hundredths: whole already
+    EXPECT_EQ(board.area().sizeIndex(), 2);
+    EXPECT_EQ(board.area().info(), StoryboardArea::kInfoIndex);
+    // 29.97 frames a second: 150 frames and 30 frames, a little over 5 s and 1 s.
+    ViewContext ntsc = board.viewContext;
+    ntsc.frameDuration = [] { return TickTime{900'900}; };
+    ntsc.compactScreen = true;
+    StoryboardView view("Project", ntsc);
+    EXPECT_EQ(view.defaultLength(), 150 * 900'900);
+    EXPECT_EQ(view.defaultOverlap(), 30 * 900'900);
+    EXPECT_EQ(view.area().sizeIndex(), 3);
+    EXPECT_EQ(view.area().info(), StoryboardArea::kInfoNone);
 }
 
 }  // namespace
