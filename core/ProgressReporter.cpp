@@ -93,14 +93,13 @@ std::string ProgressReporter::statusText() const {
 void ProgressReporter::refresh() {}
 
 bool ProgressReporter::setFraction(double percent) {
-    bool goOn = false;
     {
         std::lock_guard lock(m_mutex);
         m_position = m_start + m_span * m_scale * percent;
-        goOn = !m_cancelled;
     }
+    // A window takes the user's Cancel while it refreshes: this very call answers it.
     refresh();
-    return goOn;
+    return !cancelled();
 }
 
 double ProgressReporter::remaining() const {

@@ -7,6 +7,7 @@
 #include "app/SceneEdits.h"
 #include "core/KeyframeDesc.h"
 #include "core/MotionParameter.h"
+#include "core/ProgressReporter.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
 #include "core/Scene.h"
@@ -85,6 +86,41 @@ TEST(SceneEdits, FilesGoInAfterASceneInTheirOrderAsOneStep) {
                   .size(),
               1u);
     EXPECT_EQ(show.pictureAt(0), show.file("b.png"));
+}
+
+// The user presses Cancel once the progress has passed a share of the work.
+class CancelAt : public ProgressReporter {
+public:
+    explicit CancelAt(double share) : m_share(share) {}
+    void refresh() override {
+        if (position() >= m_share) {
+            cancel();
+        }
+    }
+
+private:
+    double m_share;
+};
+
+TEST(SceneEdits, ACancelledInsertKeepsWhatWentInAsOneStep) {
+    Show show;
+    Project& project = show.project;
+    const int steps = show.history.undoCount();
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        files.push_back(show.file(i % 2 == 0 ? "a.png" : "b.png"));
+    }
+    CancelAt progress(0.5);
+    progress.begin("Adding Scenes...");
+    const std::vector<int> ids =
+        SceneEdits::insertFiles(show.document, 2, files, kTicksPerSecond, 0, &progress, {});
+    progress.end();
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_EQ(project.sceneCount(), 7);
+    EXPECT_EQ(show.history.undoCount(), steps + 1);
+    EXPECT_EQ(show.history.undoName(), "Scene Added");
+    ASSERT_TRUE(show.history.undo());
+    EXPECT_EQ(project.sceneCount(), 3);
 }
 
 TEST(SceneEdits, CopiesGoInAfterASceneAndDeletedOnesAreLeftOut) {
