@@ -21,3 +21,7 @@ pictomove_warnings(workspace_edit)
 add_executable(timeline_edit tools/timeline_edit.cpp)
 target_link_libraries(timeline_edit PRIVATE uiviews app)
 pictomove_warnings(timeline_edit)
+# Helper of bench/storyboard-large.sh: the storyboard on a large show of big pictures.
+add_executable(storyboard_large tools/storyboard_large.cpp)
+target_link_libraries(storyboard_large PRIVATE uiviews app)
+pictomove_warnings(storyboard_large)

@@ -1,6 +1,7 @@
 #include "render/PictureInsertion.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <future>
 #include <memory>
@@ -26,6 +27,8 @@ struct Decoded {
 // Pictures decoded ahead of the one being added: two keep both processors busy, and more would
 // only hold more full pictures outside the cache's count.
 constexpr std::size_t kAhead = 2;
+// How long the user-interface thread waits for a decode before it answers events again.
+constexpr std::chrono::milliseconds kWaitSlice{10};
 
 Decoded decode(const ProjectContext& context, const std::string& path) {
     Decoded d;
@@ -83,6 +86,16 @@ int insertPictures(ProjectContext& context, const std::vector<std::string>& path
     int anchor = after >= 0 && after < project.sceneCount() ? project.idAt(after) : -1;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         startMore();
+        // While the picture is still decoding, the progress keeps the interface answering (and
+        // Cancel pressed then stops before it goes in).
+        if (progress != nullptr) {
+            while (ahead.front().wait_for(kWaitSlice) != std::future_status::ready) {
+                progress->refresh();
+            }
+            if (progress->cancelled()) {
+                break;  // the pictures still decoding are dropped when their futures go
+            }
+        }
         Decoded d = ahead.front().get();
         ahead.pop_front();
         // The next decode starts before this picture is added, so the two overlap.

@@ -65,10 +65,10 @@ struct BenchEditor {
     std::unique_ptr<pm::ui::ChangeHubAdaptor> changes;
     std::unique_ptr<pm::ui::ViewContext> views;
 
-    // Opens the project; false (with the reason printed) when it does not.
+    // Opens the project (null: a new one); false (with the reason printed) when it does not.
     bool open(const char* program, const char* project) {
         pm::CommandLine line;
-        line.fileName = project;
+        line.fileName = project != nullptr ? project : "";
         if (!app.initInstance(line)) {
             std::fprintf(stderr, "%s: %s\n", program, app.errors().text().c_str());
             return false;

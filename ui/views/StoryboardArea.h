@@ -42,6 +42,7 @@ public:
     void setSizeIndex(int index);
     void setInfo(int info);
     StoryboardItem current() const { return m_current; }
+    const ThumbnailCache& thumbnails() const { return m_thumbnails; }
     int previewed() const { return m_previewed; }
     // Editing is off while the program plays or exports; a click during playback plays on from
     // the item clicked.
