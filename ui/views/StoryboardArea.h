@@ -57,11 +57,11 @@ public:
     // The item becomes current: the cursor moves to it, or, while a scene is edited, the scene
     // is edited.
     void makeCurrent(StoryboardItem item);
-    // Files dropped at a viewport point: motion templates go onto the scene there, pictures are
-    // inserted there. False when none is taken (no such files, templates beside the scenes, or
-    // editing is off). The drop event's entry, which tests
-    // call directly.
-    bool drop(const QMimeData* mime, QPoint at);
+    // Files dropped at a viewport point: motion templates go onto the scene there (`withMenu`,
+    // Shift held at the drop: the Storyboard Template menu asks how), pictures are inserted
+    // there. False when none is taken (no such files, templates beside the scenes, or editing is
+    // off). The drop event's entry, which tests call directly.
+    bool drop(const QMimeData* mime, QPoint at, bool withMenu = false);
     // Where scenes dropped now would go (-2: no drop under way).
     int dropTarget() const { return m_dropTarget; }
 

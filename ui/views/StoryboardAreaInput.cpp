@@ -366,14 +366,16 @@ void StoryboardArea::dragLeaveEvent(QDragLeaveEvent* /*event*/) {
 }
 
 void StoryboardArea::dropEvent(QDropEvent* event) {
-    if (drop(event->mimeData(), event->position().toPoint())) {
+    // A file manager's drag cannot carry the right button: Shift asks for the menu instead.
+    if (drop(event->mimeData(), event->position().toPoint(),
+             (event->modifiers() & Qt::ShiftModifier) != 0)) {
         event->acceptProposedAction();
     } else {
         event->ignore();
     }
 }
 
-bool StoryboardArea::drop(const QMimeData* mime, QPoint at) {
+bool StoryboardArea::drop(const QMimeData* mime, QPoint at, bool withMenu) {
     m_dropTarget = -2;
     viewport()->update();
     const DroppedFiles files = droppedFiles(mime);
@@ -394,7 +396,7 @@ bool StoryboardArea::drop(const QMimeData* mime, QPoint at) {
         ItemList list;
         list.kind = ItemList::Kind::Templates;
         list.files = files.templates;
-        taken = itemDrop(list, at, false) || taken;
+        taken = itemDrop(list, at, withMenu) || taken;
     }
     if (!files.pictures.empty()) {
         ItemList list;
