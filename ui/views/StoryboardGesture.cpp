@@ -87,17 +87,45 @@ bool among(const std::string& suffix, const std::string_view (&list)[N]) {
     return std::find(std::begin(list), std::end(list), suffix) != std::end(list);
 }
 
+std::string suffixOf(const std::filesystem::path& path) {
+    std::string suffix = path.extension().string();
+    for (char& c : suffix) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return suffix;
+}
+
+// The pictures right inside a folder, by name; hidden files left out.
+std::vector<std::string> picturesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::filesystem::path& path = it->path();
+        std::error_code kind;
+        if (path.filename().string().starts_with('.') || !it->is_regular_file(kind) ||
+            !among(suffixOf(path), kPictureSuffixes)) {
+            continue;
+        }
+        found.push_back(path.string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 }  // namespace
 
 DroppedFiles DroppedFiles::sort(const std::vector<std::string>& paths) {
     DroppedFiles files;
     for (const std::string& path : paths) {
         std::error_code error;
-        std::string suffix = std::filesystem::path(path).extension().string();
-        for (char& c : suffix) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string suffix = suffixOf(path);
+        if (std::filesystem::is_directory(path, error)) {
+            const std::vector<std::string> pictures = picturesIn(path);
+            files.pictures.insert(files.pictures.end(), pictures.begin(), pictures.end());
+            continue;
         }
-        if (std::filesystem::is_directory(path, error) || suffix == ".mzp") {
+        if (suffix == ".mzp") {
             continue;
         }
         if (suffix == ".mzt") {

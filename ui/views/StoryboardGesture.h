@@ -62,8 +62,9 @@ private:
 };
 
 // Files dropped from a file manager, as the storyboard takes them: motion templates apart from
-// the rest (pictures, or what is to be named as no picture); project files and folders are left
-// to the window, which opens a project dropped anywhere.
+// the rest (pictures, or what is to be named as no picture); project files are left to the
+// window, which opens a project dropped anywhere. A folder gives the pictures in it, by name; its
+// other files (sidecars, notes) and its sub-folders are passed over without a word.
 struct DroppedFiles {
     std::vector<std::string> pictures;
     std::vector<std::string> templates;

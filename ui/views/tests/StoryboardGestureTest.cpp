@@ -93,7 +93,11 @@ TEST(StoryboardGesture, OutsideTheAreaABandScrollsAPixelFasterEveryTick) {
 
 TEST(DroppedFiles, PicturesTemplatesSoundsAndOthersGoApartAndProjectsToTheWindow) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "pm-drop-test";
-    std::filesystem::create_directories(folder / "album");
+    std::filesystem::create_directories(folder / "album" / "older");
+    // A folder gives its pictures by name, and nothing else.
+    for (const char* name : {"b.JPG", "a.png", ".hidden.jpg", "a.xmp", "older/c.jpg"}) {
+        std::ofstream(folder / "album" / name) << "x";
+    }
     const DroppedFiles files = DroppedFiles::sort({
         (folder / "sea.jpg").string(), (folder / "PAN.MZT").string(),
         (folder / "notes.txt").string(),  // named as no picture
@@ -101,8 +105,10 @@ TEST(DroppedFiles, PicturesTemplatesSoundsAndOthersGoApartAndProjectsToTheWindow
         (folder / "gone.png").string(),  // not there: named with its reason when inserted
     });
     EXPECT_EQ(files.templates, (std::vector<std::string>{(folder / "PAN.MZT").string()}));
-    EXPECT_EQ(files.pictures, (std::vector<std::string>{(folder / "sea.jpg").string(),
-                                                        (folder / "gone.png").string()}));
+    EXPECT_EQ(files.pictures,
+              (std::vector<std::string>{
+                  (folder / "sea.jpg").string(), (folder / "album/a.png").string(),
+                  (folder / "album/b.JPG").string(), (folder / "gone.png").string()}));
     EXPECT_EQ(files.others, std::vector<std::string>{(folder / "notes.txt").string()});
     EXPECT_EQ(files.sounds, std::vector<std::string>{(folder / "song.MP3").string()});
     EXPECT_TRUE(DroppedFiles::sort({(folder / "show.mzp").string()}).empty());
