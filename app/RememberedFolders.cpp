@@ -25,6 +25,10 @@ std::string RememberedFolders::folder(std::string_view key) const {
     return m_macros.expand(defaultFor(key));
 }
 
+bool RememberedFolders::isDefault(std::string_view key) const {
+    return !m_registry.readString(AppRegistry::Root::User, kSubkey, key).has_value();
+}
+
 bool RememberedFolders::remember(std::string_view key, std::string_view folder) {
     return m_registry.writeString(kSubkey, key, folder);
 }

@@ -19,6 +19,8 @@ public:
 
     // The stored folder, else the expansion of the key's default. Keys compare exactly.
     std::string folder(std::string_view key) const;
+    // Whether no folder is stored for the key yet: folder() gives its default.
+    bool isDefault(std::string_view key) const;
     bool remember(std::string_view key, std::string_view folder);
     // Remembers the folder of a chosen file (everything before its last separator).
     bool rememberFolderOf(std::string_view key, std::string_view file);

@@ -115,8 +115,10 @@ TEST(RememberedFoldersTest, DefaultsByKeyAndStoredFolders) {
     EXPECT_EQ(folders.folder("SoundPath"), "/docs");
     EXPECT_EQ(folders.folder("bmppath"), "/docs");  // keys compare exactly
 
+    EXPECT_TRUE(folders.isDefault("BmpPath"));
     ASSERT_TRUE(folders.rememberFolderOf("BmpPath", "/photos/2024/a.jpg"));
     EXPECT_EQ(folders.folder("BmpPath"), "/photos/2024");
+    EXPECT_FALSE(folders.isDefault("BmpPath"));
     EXPECT_FALSE(folders.rememberFolderOf("SoundPath", "nofolder.wav"));
     // Kept in the user's file, so another run sees it.
     AppRegistry other = scratch.registry();

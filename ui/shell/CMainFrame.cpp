@@ -25,6 +25,7 @@
 #include "ui/framework/CommandActions.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/CommandTable.h"
+#include "ui/framework/DropActions.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/PaneBar.h"
 #include "ui/framework/PaneView.h"
@@ -566,13 +567,12 @@ bool CMainFrame::deleteLayout(int index) {
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
     if (FileCommands::isProjectDrop(event->mimeData())) {
-        event->acceptProposedAction();
+        acceptAsCopy(event);
     }
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
-    if (FileCommands::isProjectDrop(event->mimeData())) {
-        event->acceptProposedAction();
+    if (FileCommands::isProjectDrop(event->mimeData()) && acceptAsCopy(event)) {
         m_files->drop(event->mimeData());
     }
 }

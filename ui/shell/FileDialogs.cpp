@@ -52,6 +52,11 @@ QStringList chooseFilesToOpen(QWidget* parent, RememberedFolders& folders, const
 
 QString chooseFileToSave(QWidget* parent, RememberedFolders& folders, const FileKind& kind,
                          const QString& title, const QString& current) {
+    // The program's own default folder (the templates folder, say) is made on the first save
+    // into it; a folder the user chose and later removed is not made again behind their back.
+    if (folders.isDefault(kind.folderKey)) {
+        QDir().mkpath(QString::fromStdString(folders.folder(kind.folderKey)));
+    }
     return remembered(
         folders, kind,
         QFileDialog::getSaveFileName(parent, title, startingPoint(folders, kind, current),

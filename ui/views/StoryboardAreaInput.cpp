@@ -21,6 +21,7 @@
 #include "core/Scene.h"
 #include "document/ProjectDocument.h"
 #include "ui/framework/CommandIds.h"
+#include "ui/framework/DropActions.h"
 #include "ui/views/StoryboardArea.h"
 
 namespace pm::ui {
@@ -341,7 +342,7 @@ void StoryboardArea::dragEnterEvent(QDragEnterEvent* event) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    acceptAsCopy(event);
 }
 
 void StoryboardArea::dragMoveEvent(QDragMoveEvent* event) {
@@ -352,10 +353,10 @@ void StoryboardArea::dragMoveEvent(QDragMoveEvent* event) {
         m_dropTarget = -2;
         const bool onScene =
             m_layout.hitTest(at.x(), at.y(), m_count).item == StoryboardLayout::Item::Scene;
-        onScene ? event->acceptProposedAction() : event->ignore();
+        onScene ? static_cast<void>(acceptAsCopy(event)) : event->ignore();
     } else {
         m_dropTarget = m_layout.dropTarget(at.x(), at.y(), m_count);
-        event->acceptProposedAction();
+        acceptAsCopy(event);
     }
     viewport()->update();
 }
@@ -367,10 +368,8 @@ void StoryboardArea::dragLeaveEvent(QDragLeaveEvent* /*event*/) {
 
 void StoryboardArea::dropEvent(QDropEvent* event) {
     // A file manager's drag cannot carry the right button: Shift asks for the menu instead.
-    if (drop(event->mimeData(), event->position().toPoint(),
-             (event->modifiers() & Qt::ShiftModifier) != 0)) {
-        event->acceptProposedAction();
-    } else {
+    if (!acceptAsCopy(event) || !drop(event->mimeData(), event->position().toPoint(),
+                                      (event->modifiers() & Qt::ShiftModifier) != 0)) {
         event->ignore();
     }
 }
