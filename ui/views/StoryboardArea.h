@@ -58,7 +58,7 @@ public:
     // is edited.
     void makeCurrent(StoryboardItem item);
     // Files dropped at a viewport point: motion templates go onto the scene there (`withMenu`,
-    // Shift held at the drop: the Storyboard Template menu asks how), pictures are inserted
+    // Ctrl held at the drop: the Storyboard Template menu asks how), pictures are inserted
     // there. False when none is taken (no such files, templates beside the scenes, or editing is
     // off). The drop event's entry, which tests call directly.
     bool drop(const QMimeData* mime, QPoint at, bool withMenu = false);

@@ -367,9 +367,10 @@ void StoryboardArea::dragLeaveEvent(QDragLeaveEvent* /*event*/) {
 }
 
 void StoryboardArea::dropEvent(QDropEvent* event) {
-    // A file manager's drag cannot carry the right button: Shift asks for the menu instead.
+    // A file manager's drag cannot carry the right button: Ctrl asks for the menu instead (Shift
+    // would ask the file manager for a move).
     if (!acceptAsCopy(event) || !drop(event->mimeData(), event->position().toPoint(),
-                                      (event->modifiers() & Qt::ShiftModifier) != 0)) {
+                                      (event->modifiers() & Qt::ControlModifier) != 0)) {
         event->ignore();
     }
 }
