@@ -13,7 +13,9 @@
 #include <optional>
 
 #include "app/ItemList.h"
+#include "app/ProjectSettings.h"
 #include "app/SceneSelection.h"
+#include "audio/tests/AudioFixtures.h"
 #include "core/KeyframeDesc.h"
 #include "core/MotionParameter.h"
 #include "core/Project.h"
@@ -550,6 +552,36 @@ TEST(StoryboardView, FilesOfOtherKindsAreNamedOnceAndThePicturesStillGoIn) {
     EXPECT_NE(board.messages[0].find("notes.txt"), std::string::npos);
     EXPECT_NE(board.messages[0].find("list.csv"), std::string::npos);
     EXPECT_EQ(board.context.project().sceneCount(), 2);
+}
+
+TEST(StoryboardView, ADroppedSoundBecomesTheProjectsSoundAsOneStep) {
+    test::TempFolder folder;
+    const std::string song = folder.file("song.wav");
+    const AudioFormat format{44100, 2, 16};
+    test::writeWav(song, format, test::makeSignal(format, 44100));
+    Board board(2);
+    board.document.history().record(msg::kSceneAdded);
+    const int steps = board.document.history().undoCount();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(song))});
+    ASSERT_TRUE(board.area().drop(&data, board.centreOf(0)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(board.messages.empty());
+    EXPECT_EQ(ProjectSettings::read(board.document).soundFile, song);
+    EXPECT_EQ(board.document.history().undoCount(), steps + 1);
+    EXPECT_EQ(board.context.project().sceneCount(), 2);  // no scene for it
+    ASSERT_TRUE(board.document.history().undo());
+    EXPECT_EQ(ProjectSettings::read(board.document).soundFile, "");
+
+    // A sound that cannot be read is named, and the project keeps none.
+    const std::string broken = folder.file("broken.wav");
+    test::writeBytes(broken, {'R', 'I', 'F', 'F', 0, 0});
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(broken))});
+    ASSERT_TRUE(board.area().drop(&data, board.centreOf(0)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(board.messages.size(), 1u);
+    EXPECT_NE(board.messages[0].find("broken.wav"), std::string::npos) << board.messages[0];
+    EXPECT_EQ(ProjectSettings::read(board.document).soundFile, "");
 }
 
 TEST(StoryboardView, LeavesTheWindowsOtherKeysToTheWindow) {
