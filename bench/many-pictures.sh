@@ -13,25 +13,8 @@ PICTURES="${PICTURES:-300}"
 FPS="${FPS:-1}"
 PICTOMOVE="${BUILD_DIR:-build}/pictomove"
 DATA="${BENCH_DATA:-bench-data}"
-mkdir -p "$DATA/pictures"
-
-# Four drawn sources, each made distinct per picture by a hue turn, so that the decoder sees
-# photograph-sized files of varied detail.
-i=1
-while [ "$i" -le "$PICTURES" ]; do
-  out="$DATA/pictures/$(printf %04d "$i").jpg"
-  if [ ! -f "$out" ]; then
-    case $((i % 4)) in
-      0) source="mandelbrot=size=6000x4000:start_scale=2.5:maxiter=80" ;;
-      1) source="testsrc2=size=6000x4000" ;;
-      2) source="gradients=size=6000x4000:n=6:seed=$i" ;;
-      *) source="cellauto=size=6000x4000:rule=$((i % 200 + 18))" ;;
-    esac
-    ffmpeg -loglevel error -y -f lavfi -i "$source" -frames:v 1 -vf "hue=h=$((i * 37 % 360))" \
-      -q:v 3 "$out"
-  fi
-  i=$((i + 1))
-done
+. bench/photographs.sh
+make_photographs "$PICTURES"
 echo "many-pictures: $PICTURES pictures of 6000x4000 in $DATA/pictures ($(du -sh "$DATA/pictures" | cut -f1))"
 
 # label, command...: prints the step's time, peak memory and the time per picture.

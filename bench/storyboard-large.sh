@@ -13,22 +13,8 @@ INSERT="${INSERT:-100}"
 DISTINCT="${DISTINCT:-20}"
 BUILD="${BUILD_DIR:-build}"
 DATA="${BENCH_DATA:-bench-data}"
-mkdir -p "$DATA/pictures"
-i=1
-while [ "$i" -le "$DISTINCT" ]; do
-  out="$DATA/pictures/$(printf %04d "$i").jpg"
-  if [ ! -f "$out" ]; then
-    case $((i % 4)) in
-      0) source="mandelbrot=size=6000x4000:start_scale=2.5:maxiter=80" ;;
-      1) source="testsrc2=size=6000x4000" ;;
-      2) source="gradients=size=6000x4000:n=6:seed=$i" ;;
-      *) source="cellauto=size=6000x4000:rule=$((i % 200 + 18))" ;;
-    esac
-    ffmpeg -loglevel error -y -f lavfi -i "$source" -frames:v 1 -vf "hue=h=$((i * 37 % 360))" \
-      -q:v 3 "$out"
-  fi
-  i=$((i + 1))
-done
+. bench/photographs.sh
+make_photographs "$DISTINCT"
 
 # link FOLDER FIRST COUNT: COUNT names in FOLDER for the pictures, from number FIRST on.
 link() {
