@@ -39,6 +39,22 @@ struct ItemList {
     TickTime span = 0;
 };
 
+// What a list holds, as the Paste command names it: "Scenes", "Keyframes", ...
+inline const char* itemKindName(ItemList::Kind kind) {
+    switch (kind) {
+        case ItemList::Kind::Keyframes:
+            return "Keyframes";
+        case ItemList::Kind::Scenes:
+            return "Scenes";
+        case ItemList::Kind::Templates:
+            return "Templates";
+        case ItemList::Kind::Pictures:
+            return "Pictures";
+        default:
+            return "Files";
+    }
+}
+
 // The program's clipboard: one list at a time, shared with whoever reads it.
 class ProgramClipboard {
 public:

@@ -17,6 +17,7 @@
 
 #include "app/CPanZoomApp.h"
 #include "app/EditModes.h"
+#include "app/ItemList.h"
 #include "app/Preferences.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
@@ -524,6 +525,9 @@ void CMainFrame::refreshCommands() {
     };
     named(cmd::kUndo, m_document.undoName());
     named(cmd::kRedo, m_document.redoName());
+    // Paste says what the clipboard holds.
+    const auto content = m_document.app().clipboard().content();
+    named(cmd::kPaste, content ? tr(itemKindName(content->kind)) : QString());
     updateModePane();
     updateCaption();
 }

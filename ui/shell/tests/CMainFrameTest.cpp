@@ -556,6 +556,7 @@ TEST(CMainFrame, KeysSelectedInTheTimelineCanBeCopiedAndPastedInAnotherScene) {
     project.current().setCursor(0.5f);
     frame.refreshCommands();
     ASSERT_TRUE(frame.action(cmd::kPaste)->isEnabled());
+    EXPECT_EQ(frame.action(cmd::kPaste)->text(), "&Paste Keyframes");  // says what it holds
     frame.action(cmd::kPaste)->trigger();
     EXPECT_EQ(editor.doc.undoName(), "Paste Keyframes");
     float distance = 1.0f;

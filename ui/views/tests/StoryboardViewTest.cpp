@@ -476,6 +476,7 @@ TEST(StoryboardView, MotionTemplatesDroppedOnAScene) {
     ASSERT_TRUE(board.area().drop(dropped(broken).get(), board.centreOf(1)));
     QCoreApplication::processEvents();
     ASSERT_EQ(board.messages.size(), 1u);
+    EXPECT_NE(board.messages[0].find("broken.mzt"), std::string::npos) << board.messages[0];
     EXPECT_EQ(board.document.history().undoCount(), steps);
 }
 
