@@ -102,6 +102,15 @@ bool CPanZoomDoc::saveCopy(const QString& path, QString* error) {
     return saved;
 }
 
+bool CPanZoomDoc::openTemplate(const QString& path, QString* error) {
+    if (!open(path, error)) {
+        return false;
+    }
+    document().setPath({});
+    emit stateChanged();
+    return true;
+}
+
 bool CPanZoomDoc::restore(const QString& copy, const QString& originalPath, QString* error) {
     if (!open(copy, error)) {
         return false;

@@ -33,6 +33,9 @@ public:
     // Saves to the document's own file; a project never saved has none (use saveAs).
     bool save(QString* error, ProgressReporter* progress = nullptr);
     bool saveAs(const QString& path, QString* error, ProgressReporter* progress = nullptr);
+    // A project template (a project file with the starting point of new projects) opened as a
+    // new, unnamed project made from it, so that saving asks for a name of its own.
+    bool openTemplate(const QString& path, QString* error);
     // Writes the project to another file that the document does not adopt (the autosave).
     bool saveCopy(const QString& path, QString* error);
     // Opens a copy written by saveCopy as the project whose file is `originalPath` (empty for a

@@ -20,8 +20,13 @@ namespace pm::ui {
 
 namespace {
 
+bool isTemplate(const QString& path) {
+    return path.endsWith(".mzs", Qt::CaseInsensitive);
+}
+
 bool isProjectFile(const QUrl& url) {
-    return url.isLocalFile() && url.toLocalFile().endsWith(".mzp", Qt::CaseInsensitive);
+    return url.isLocalFile() && (url.toLocalFile().endsWith(".mzp", Qt::CaseInsensitive) ||
+                                 isTemplate(url.toLocalFile()));
 }
 
 }  // namespace
@@ -60,7 +65,7 @@ bool FileCommands::runCommand(int id) {
                 return true;
             }
             const QString path = chooseFileToOpen(&m_window, m_document.app().folders(),
-                                                  kProjectFiles, tr("Open Project"));
+                                                  kOpenableFiles, tr("Open Project"));
             if (!path.isEmpty()) {
                 openChecked(path);
             }
@@ -90,6 +95,14 @@ bool FileCommands::openChecked(const QString& path) {
     const AppRegistry::Batch batch(m_document.app().registry());
     const QString absolute = QFileInfo(path).absoluteFilePath();
     QString error;
+    // A project template starts a new project: the template itself is never saved over.
+    if (isTemplate(absolute)) {
+        if (!m_document.openTemplate(absolute, &error)) {
+            showFailure(error);
+            return false;
+        }
+        return true;
+    }
     if (!m_document.open(absolute, &error)) {
         m_recent.remove(absolute.toStdString());
         showFailure(error);

@@ -30,6 +30,11 @@ inline constexpr FileKind kTemplateFiles{"MotionTemplatePath",
                                          "Template Files (*.mzt *.MZT);;All files (*)"};
 inline constexpr FileKind kProjectFiles{"PzpPath",
                                         "Pictomove projects (*.mzp *.MZP);;All files (*)"};
+// What File > Open takes: projects, and project templates to start one from.
+inline constexpr FileKind kOpenableFiles{
+    "PzpPath",
+    "Projects and project templates (*.mzp *.MZP *.mzs *.MZS);;Pictomove projects (*.mzp "
+    "*.MZP);;Project templates (*.mzs *.MZS);;All files (*)"};
 
 // An existing file to open; empty when the user cancels. `current` proposes a file (its folder is
 // used instead of the remembered one when it has one).

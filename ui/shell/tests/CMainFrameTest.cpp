@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -135,6 +136,14 @@ TEST(CMainFrame, TheCaptionAndTheUndoItemFollowTheDocument) {
     }
     EXPECT_TRUE(items.contains("&1 " + dir.filePath("trip.mzp"))) << items.join("|").toStdString();
     EXPECT_FALSE(items.contains("Recent Projects"));
+
+    // A project template opens as a new project made from it: saving never writes over it.
+    ASSERT_TRUE(QFile::copy(dir.filePath("trip.mzp"), dir.filePath("theme.mzs")));
+    const int scenes = project.sceneCount();
+    ASSERT_TRUE(frame.openProject(dir.filePath("theme.mzs")));
+    EXPECT_EQ(project.sceneCount(), scenes);
+    EXPECT_FALSE(doc.hasPath());
+    EXPECT_EQ(frame.windowTitle(), "Untitled[*] - Pictomove");
 }
 
 TEST(CMainFrame, ALayoutBringsBackItsBarsAndCustomOnesAreListed) {
