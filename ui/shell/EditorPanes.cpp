@@ -13,6 +13,7 @@
 #include "ui/framework/CommandIds.h"
 #include "ui/views/CViewMain.h"
 #include "ui/views/ConfigurationPane.h"
+#include "ui/views/InfoBar.h"
 #include "ui/views/PreviewPane.h"
 #include "ui/views/ProjectPane.h"
 #include "ui/views/SplineView.h"
@@ -54,6 +55,10 @@ PaneView* makeSpline(const QString& caption, ViewContext& context, QWidget* pare
     return new SplineView(caption, context, parent);
 }
 
+PaneView* makeInfo(const QString& caption, ViewContext& context, QWidget* parent) {
+    return new InfoBar(caption, context, parent);
+}
+
 PaneView* makePreview(const QString& caption, ViewContext& context, QWidget* parent) {
     return new PreviewPane(caption, context, parent);
 }
@@ -72,14 +77,8 @@ const PaneCatalogue& editorPanes() {
                  Qt::RightDockWidgetArea, PreferenceSlot::ConfigBar, makeConfiguration, ""},
                 {cmd::kShowSpline, "BarSpline", QT_TR_NOOP("Spline Configuration"),
                  Qt::BottomDockWidgetArea, PreferenceSlot::SplineBar, makeSpline, ""},
-                {cmd::kShowInfo,
-                 "BarInfo",
-                 QT_TR_NOOP("Info"),
-                 Qt::LeftDockWidgetArea,
-                 PreferenceSlot::InfoBar,
-                 {},
-                 QT_TR_NOOP("Facts about the project, the scene and its picture will be listed "
-                            "here.")},
+                {cmd::kShowInfo, "BarInfo", QT_TR_NOOP("Info"), Qt::LeftDockWidgetArea,
+                 PreferenceSlot::InfoBar, makeInfo, ""},
             },
         .central = {0, "ViewMain", "", Qt::NoDockWidgetArea, PreferenceSlot::ActiveView, makeMain,
                     ""},
