@@ -10,6 +10,9 @@ AudioEdit::AudioEdit(const ProjectSettings& record, std::optional<TickTime> soun
       m_soundLength(soundLength),
       m_projectLength(record.projectLength) {
     if (!m_soundLength) {
+        if (!record.soundFile.empty()) {
+            m_unread = record;
+        }
         return;
     }
     m_in = record.soundIn;
@@ -22,6 +25,7 @@ AudioEdit::AudioEdit(const ProjectSettings& record, std::optional<TickTime> soun
 }
 
 void AudioEdit::choose(const std::string& file, TickTime soundLength) {
+    m_unread.reset();
     m_file = file;
     m_soundLength = std::max<TickTime>(soundLength, 1);
     m_in = 0;
@@ -30,6 +34,7 @@ void AudioEdit::choose(const std::string& file, TickTime soundLength) {
 }
 
 void AudioEdit::remove() {
+    m_unread.reset();
     m_file.clear();
     m_soundLength.reset();
     m_in = m_out = m_fadeIn = m_fadeOut = 0;
@@ -86,12 +91,20 @@ void AudioEdit::setProjectLength(TickTime length) {
 }
 
 void AudioEdit::writeTo(ProjectSettings& record) const {
+    record.projectLength = m_projectLength;
+    if (m_unread) {
+        record.soundFile = m_unread->soundFile;
+        record.soundIn = m_unread->soundIn;
+        record.soundOut = m_unread->soundOut;
+        record.soundFadeIn = m_unread->soundFadeIn;
+        record.soundFadeOut = m_unread->soundFadeOut;
+        return;
+    }
     record.soundFile = m_file;
     record.soundIn = m_in;
     record.soundOut = m_out;
     record.soundFadeIn = m_fadeIn;
     record.soundFadeOut = m_fadeOut;
-    record.projectLength = m_projectLength;
 }
 
 }  // namespace pm

@@ -18,8 +18,10 @@ public:
     static constexpr TickTime kShortestProject = kTicksPerSecond;
     static constexpr TickTime kLongestProject = 7200 * kTicksPerSecond;
 
-    // `soundLength`: the length of the record's sound as decoded, none when it has none (or it
-    // does not load). An out point of 0 means the whole sound.
+    // `soundLength`: the length of the record's sound as decoded, none when it has none or it
+    // does not load. A sound that does not load (a file moved away, say) stays the project's,
+    // with its times, unless the user removes it or chooses another. An out point of 0 means the
+    // whole sound.
     AudioEdit(const ProjectSettings& record, std::optional<TickTime> soundLength);
 
     const std::string& file() const { return m_file; }
@@ -58,6 +60,8 @@ private:
 
     std::string m_file;
     std::optional<TickTime> m_soundLength;
+    // The record's sound, kept as it was because it did not load.
+    std::optional<ProjectSettings> m_unread;
     TickTime m_in = 0;
     TickTime m_out = 0;
     TickTime m_fadeIn = 0;

@@ -1,6 +1,7 @@
 // Decoding and converting a project's sound for an exporter: a five-minute 44.1 kHz stereo MP3
 // to 48 kHz 16-bit stereo, as a multiple of real time, beside the ffmpeg tool decoding the same
-// file to nowhere in the same run.
+// file to nowhere in the same run. And the Audio Properties trimmer's outline of a ten-minute
+// sound, from opening the file to the last peak (goal: under 1 s).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "audio/AudioDecoder.h"
 #include "audio/SoundTrack.h"
+#include "audio/Waveform.h"
 
 namespace {
 
@@ -33,6 +35,13 @@ public:
             "s=44100:d=300\" -c:a libmp3lame -b:a 192k \"" +
             m_mp3 + "\" </dev/null";
         m_ok = std::system(command.c_str()) == 0;
+        m_long = (m_folder / "ten-minutes.mp3").string();
+        const std::string longer =
+            "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+            "\"aevalsrc=0.3*sin(2*PI*440*t)*sin(PI*t/7)|0.3*sin(2*PI*554*t):s=44100:d=600\" "
+            "-c:a libmp3lame -b:a 192k \"" +
+            m_long + "\" </dev/null";
+        m_ok = m_ok && std::system(longer.c_str()) == 0;
     }
     ~Fixture() {
         std::error_code ec;
@@ -40,10 +49,12 @@ public:
     }
     bool ok() const { return m_ok; }
     const std::string& mp3() const { return m_mp3; }
+    const std::string& tenMinutes() const { return m_long; }
 
 private:
     std::filesystem::path m_folder;
     std::string m_mp3;
+    std::string m_long;
     bool m_ok = false;
 };
 
@@ -109,8 +120,26 @@ void BM_FfmpegToolNullOutput(benchmark::State& state) {
         kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_WaveformTenMinutesMp3(benchmark::State& state) {
+    if (!fixture().ok()) {
+        state.SkipWithError("ffmpeg could not make the test sound");
+        return;
+    }
+    const std::atomic<bool> going{false};
+    for (auto _ : state) {
+        pm::AudioDecoder decoder;
+        if (!decoder.open(fixture().tenMinutes()).ok()) {
+            state.SkipWithError("could not open the test sound");
+            return;
+        }
+        const auto frames = static_cast<long long>(decoder.duration() * decoder.format().rate);
+        benchmark::DoNotOptimize(pm::computeWaveform(decoder, frames, 4096, going));
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_WaveformTenMinutesMp3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SoundTrackMp3To48k16Stereo)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -19,7 +19,9 @@ ProjectSettings record(TickTime in, TickTime out, TickTime fadeIn, TickTime fade
 }
 
 TEST(AudioEdit, WithoutASoundTheAxisIsAMinuteAndOkLeavesNoSound) {
-    const AudioEdit edit(record(s, 5 * s, s, s), std::nullopt);
+    ProjectSettings none = record(0, 0, 0, 0);
+    none.soundFile.clear();
+    const AudioEdit edit(none, std::nullopt);
     EXPECT_FALSE(edit.hasSound());
     EXPECT_EQ(edit.soundLength(), 60 * s);
     ProjectSettings out = record(s, 5 * s, s, s);
@@ -27,6 +29,17 @@ TEST(AudioEdit, WithoutASoundTheAxisIsAMinuteAndOkLeavesNoSound) {
     EXPECT_EQ(out.soundFile, "");
     EXPECT_EQ(out.soundIn + out.soundOut + out.soundFadeIn + out.soundFadeOut, 0);
     EXPECT_EQ(out.projectLength, 20 * s);
+
+    // A sound that does not load now (its file moved away) is not dropped by OK; Remove does.
+    AudioEdit unread(record(s, 5 * s, s, s), std::nullopt);
+    EXPECT_FALSE(unread.hasSound());
+    ProjectSettings kept = none;
+    unread.writeTo(kept);
+    EXPECT_EQ(kept.soundFile, "/music/song.ogg");
+    EXPECT_EQ(kept.soundOut, 5 * s);
+    unread.remove();
+    unread.writeTo(kept);
+    EXPECT_EQ(kept.soundFile, "");
 }
 
 TEST(AudioEdit, TimesStayWithinTheSoundAndTheFadesWithinTheTrim) {

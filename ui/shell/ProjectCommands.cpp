@@ -19,6 +19,7 @@
 #include "ui/framework/MessageWord.h"
 #include "ui/framework/SkinStyle.h"
 #include "ui/framework/TimeEdit.h"
+#include "ui/shell/AudioPropertiesDialog.h"
 #include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/FileDialogs.h"
 
@@ -105,6 +106,7 @@ std::optional<CommandState> ProjectCommands::commandState(int id) const {
         case cmd::kLoadImage:
             return enabled(idle() && pictureScene() >= 0);
         case cmd::kLoadAudio:
+        case cmd::kAudioProperties:
             return enabled(idle());
         case cmd::kLoadTemplate:
         case cmd::kSaveTemplate:
@@ -157,6 +159,9 @@ bool ProjectCommands::runCommand(int id) {
             return true;
         case cmd::kLoadAudio:
             loadAudio();
+            return true;
+        case cmd::kAudioProperties:
+            audioProperties();
             return true;
         case cmd::kRestoreDefaults:
             restoreDefaults();
@@ -246,6 +251,21 @@ void ProjectCommands::loadAudio() {
     ProjectSettings after = before;
     after.soundFile = path.toStdString();
     const auto applied = ProjectSettings::apply(document, before, after, [] { return false; });
+    if (!applied.problems.empty()) {
+        showErrorText(&m_window, QString::fromStdString(applied.problems));
+    }
+}
+
+void ProjectCommands::audioProperties() {
+    ProjectDocument& document = m_document.document();
+    const ProjectSettings before = ProjectSettings::read(document);
+    ProjectSettings after = before;
+    AudioPropertiesDialog dialog(m_document.app(), after, &document.sound(), &m_window);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    // A new project length was agreed to in the dialog already.
+    const auto applied = ProjectSettings::apply(document, before, after, [] { return true; });
     if (!applied.problems.empty()) {
         showErrorText(&m_window, QString::fromStdString(applied.problems));
     }

@@ -34,6 +34,7 @@ private:
     int pictureScene() const;
     void loadImage();
     void loadAudio();
+    void audioProperties();
     // Load Template (onto the scene edited, or the one at the cursor) and Save As Template.
     void loadTemplate();
     void saveTemplate();

@@ -21,6 +21,7 @@
 #include "ui/framework/ColourChooser.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/TimeEdit.h"
+#include "ui/shell/AudioPropertiesDialog.h"
 #include "ui/shell/CPanZoomDoc.h"
 #include "ui/shell/FileDialogs.h"
 
@@ -248,33 +249,22 @@ void ProjectSettingsDialog::showSound() {
 }
 
 void ProjectSettingsDialog::editSoundTimes() {
-    QDialog dialog(this);
-    dialog.setWindowTitle(tr("Audio Trim and Fades"));
-    auto* form = new QFormLayout(&dialog);
-    const auto field = [&](const QString& label, TickTime value) {
-        auto* edit = new TimeEdit(m_document.app(), &dialog);
-        edit->setTime(value);
-        form->addRow(label, edit);
-        return edit;
-    };
-    TimeEdit* in = field(tr("In point:"), m_values.soundIn);
-    TimeEdit* out = field(tr("Out point:"), m_values.soundOut);
-    TimeEdit* fadeIn = field(tr("Fade in:"), m_values.soundFadeIn);
-    TimeEdit* fadeOut = field(tr("Fade out:"), m_values.soundFadeOut);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        if (timesTaken(&dialog, {in, out, fadeIn, fadeOut})) {
-            dialog.accept();
-        }
-    });
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    if (dialog.exec() == QDialog::Accepted) {
-        m_values.soundIn = in->time();
-        m_values.soundOut = out->time();
-        m_values.soundFadeIn = fadeIn->time();
-        m_values.soundFadeOut = fadeOut->time();
+    // The page's own project length goes in, and comes back changed when the user fits it to
+    // the sound.
+    ProjectSettings values = edited();
+    AudioPropertiesDialog dialog(m_document.app(), values, &m_document.document().sound(), this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
     }
+    m_values.soundFile = values.soundFile;
+    m_values.soundIn = values.soundIn;
+    m_values.soundOut = values.soundOut;
+    m_values.soundFadeIn = values.soundFadeIn;
+    m_values.soundFadeOut = values.soundFadeOut;
+    if (m_projectLength->isEnabled() && values.projectLength != edited().projectLength) {
+        m_projectLength->setTime(values.projectLength);
+    }
+    showSound();
 }
 
 ProjectSettings ProjectSettingsDialog::edited() const {

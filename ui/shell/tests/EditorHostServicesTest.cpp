@@ -16,6 +16,7 @@
 #include "ui/framework/MessageWord.h"
 #include "ui/shell/EditorHostServices.h"
 #include "ui/shell/VideoFormatDialog.h"
+#include "ui/shell/tests/TestEditor.h"
 
 namespace pm::ui {
 namespace {
@@ -28,19 +29,7 @@ struct TempRegistry {
     AppRegistry registry{dir / "user.reg", dir / "machine.reg"};
 };
 
-// Acts on the next modal window once it is open.
-void whenModalOpens(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
+using test::whenModalOpens;
 
 // Calls `call` on a thread of its own, keeping this thread's events going until it returns.
 std::int32_t fromWorker(const std::function<std::int32_t()>& call) {

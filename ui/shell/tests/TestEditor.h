@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 
 #include "app/AppRegistry.h"
 #include "core/MessageIds.h"
@@ -28,6 +31,20 @@ inline void addScene(CPanZoomDoc& doc) {
     Project& project = doc.context().project();
     ASSERT_GE(project.insertSceneAt(project.projectLength(), "", 3 * kTicksPerSecond), 0);
     doc.document().history().record(msg::kKeyframeAdded);
+}
+
+// Acts on the next modal window once it is open (a question the code under test asks).
+inline void whenModalOpens(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
 }
 
 inline QByteArray fileBytes(const QString& path) {
