@@ -47,6 +47,7 @@ AudioPropertiesDialog::AudioPropertiesDialog(CPanZoomApp& app, ProjectSettings& 
                                              const SoundTrack* current, QWidget* parent)
     : QDialog(parent), m_app(app), m_record(record), m_current(current) {
     setWindowTitle(tr("Audio Properties"));
+    setMinimumWidth(620);
     auto* column = new QVBoxLayout(this);
 
     const auto button = [this](Button which, const QString& label, const QString& tip) {

@@ -263,6 +263,8 @@ void ProjectSettingsDialog::editSoundTimes() {
     m_values.soundFadeOut = values.soundFadeOut;
     if (m_projectLength->isEnabled() && values.projectLength != edited().projectLength) {
         m_projectLength->setTime(values.projectLength);
+        // Agreed to in Audio Properties already: OK does not ask again for this length.
+        m_agreedLength = values.projectLength;
     }
     showSound();
 }
@@ -287,6 +289,9 @@ bool ProjectSettingsDialog::applyChanges() {
     MessageMemory memory(m_document.app().registry());
     const auto applied =
         ProjectSettings::apply(m_document.document(), m_before, edited(), [this, &memory] {
+            if (m_agreedLength == edited().projectLength) {
+                return true;
+            }
             return showMessage(this, memory, kLengthWord, kOkDefault,
                                QString::fromUtf8(strings::find(kLengthQuestion))) ==
                    MessageWord::kOk;

@@ -47,6 +47,8 @@ private:
     CPanZoomDoc& m_document;
     const ProjectSettings m_before;
     ProjectSettings m_values;
+    // A project length the user agreed to in Audio Properties.
+    std::optional<TickTime> m_agreedLength;
     QTabWidget* m_pages = nullptr;
     QPushButton* m_colour = nullptr;
     TimeEdit* m_projectLength = nullptr;
