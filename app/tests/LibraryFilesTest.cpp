@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "app/FolderWatcher.h"
 #include "app/LibraryFiles.h"
 
 namespace pm::library {
@@ -143,6 +144,29 @@ TEST(LibraryFiles, ANewLibraryStartsWithTheShippedTemplates) {
     std::filesystem::remove(library / "Zoom/In.mzt");
     ASSERT_TRUE(ensureLibrary(library, f.root / "shipped"));
     EXPECT_TRUE(templatesIn(library / "Zoom").empty());
+}
+
+// What happens in the tree, from outside, is seen: in the folder, and in a folder made after
+// the watch began.
+TEST(FolderWatcher, SeesFilesAddedWrittenAndRemovedAnywhereInTheTree) {
+    Folder f;
+    f.make("Zoom/in.mzt");
+    FolderWatcher watcher(f.root);
+    ASSERT_GE(watcher.descriptor(), 0);
+    EXPECT_FALSE(watcher.changed());
+    f.make("Zoom/out.mzt");
+    EXPECT_TRUE(watcher.changed());
+    EXPECT_FALSE(watcher.changed());
+    std::filesystem::create_directories(f.root / "Later");
+    EXPECT_TRUE(watcher.changed());
+    f.make("Later/pan.mzt");
+    EXPECT_TRUE(watcher.changed());
+    std::filesystem::remove(f.root / "Zoom/in.mzt");
+    EXPECT_TRUE(watcher.changed());
+    // A folder that is not there is not watched, and says nothing.
+    FolderWatcher none(f.root / "gone");
+    EXPECT_EQ(none.descriptor(), -1);
+    EXPECT_FALSE(none.changed());
 }
 
 }  // namespace
