@@ -27,6 +27,9 @@ constexpr Entry kTable[] = {
     {234, "4:3\n16:9\nCustom"},
     {268, "Transition Length"},
     {269, "Scene Length"},
+    {276, "Scene Templates"},
+    {277, "Moving Files..."},
+    {278, "Copying Files..."},
     {285, "Adding Scenes..."},
     // The workspace tools' status texts.
     {350, "Drag to move the picture in the window"},
@@ -89,7 +92,17 @@ constexpr Entry kTable[] = {
     {531,
      "The exporter has caused a serious error!\nThe operation has been aborted.\n\nThe "
      "application might become unstable and should be restarted."},
+    // The template library's tip.
+    {590,
+     "The Template Library allows you to organize and apply scene templates (preconfigured "
+     "motion)"},
+    {591, "to scenes (images)."},
+    {2008, "New Folder"},
     {2031, "Canceling..."},
+    // The library's folders.
+    {2100, "Delete the folder '%s' and everything in it?"},
+    {2101, "A folder named '%s' exists already."},
+    {2102, "Failed to delete folder: %s.\n\n%s"},
     {4000, "Sound Settings Changed"},
     {4001, "Keyframe Added"},
     {4002, "Keyframes Added"},

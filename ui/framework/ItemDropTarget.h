@@ -8,6 +8,10 @@ struct ItemList;
 
 namespace pm::ui {
 
+// The mark a drag of the program's own files carries when it was made with the right button: the
+// view it is dropped on asks what to do (the storyboard's template menu, say).
+inline constexpr char kDragWithMenu[] = "application/x-pictomove-with-menu";
+
 // A view that takes items dragged from another view of the program (the library's templates,
 // pictures): the drag's course as direct calls on the view under the mouse, its points in the
 // view's own coordinates. A right-button drag drops "with menu": the view may ask what to do.

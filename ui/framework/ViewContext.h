@@ -78,6 +78,8 @@ struct ViewContext {
     std::function<void()> refreshCommands = {};
     // Whether the views show their tooltips ("EnableTooltips").
     std::function<bool()> tooltips = {};
+    // A stored path with its "{CFG}"-style prefix expanded; unchanged without one.
+    std::function<std::string(const std::string&)> expandPath = {};
     // A screen too low for the views' usual sizes (under 800 pixels of room): they start smaller.
     bool compactScreen = false;
 

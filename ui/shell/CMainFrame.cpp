@@ -286,6 +286,7 @@ void CMainFrame::createViewContext() {
             },
         .refreshCommands = [this] { refreshCommands(); },
         .tooltips = [&app] { return app.settings().enableTooltips; },
+        .expandPath = [&app](const std::string& path) { return app.macros().expand(path); },
         .compactScreen = compactScreen(),
     });
 }

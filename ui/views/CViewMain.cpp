@@ -10,6 +10,7 @@
 #include <QStackedLayout>
 #include <algorithm>
 
+#include "app/AppRegistry.h"
 #include "app/Preferences.h"
 #include "core/Project.h"
 #include "core/ProjectContext.h"
@@ -18,6 +19,7 @@
 #include "ui/framework/ChangeHubAdaptor.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/PreferenceSheet.h"
+#include "ui/views/LibraryView.h"
 #include "ui/views/WorkspaceView.h"
 
 namespace pm::ui {
@@ -33,6 +35,8 @@ constexpr int kToolsGuide = 505;
 constexpr const char* kToolsSection = "Tools";
 constexpr double kDefaultDegree = 5.0;
 constexpr const char* kDefaultTemplateFolder = "{CFG}/Templates";
+// The templates that come with the program, copied into a library the first time it is made.
+constexpr const char* kShippedTemplates = "{CMN}/Templates";
 // The longest folder name the setting keeps.
 constexpr std::size_t kLongestFolder = 260;
 
@@ -53,15 +57,10 @@ CViewMain::CViewMain(const QString& caption, ViewContext& context, QWidget* pare
     : PaneView(caption, context, parent),
       m_stack(new QStackedLayout(this)),
       m_workspace(new WorkspaceView(context, this)),
-      m_projectLine(new QLabel(this)) {
+      m_library(new LibraryView(context, this)) {
     setBackgroundRole(QPalette::Dark);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_projectLine->setText(
-        tr("Double-click a scene in the storyboard, or press Enter, to edit its motion here."));
-    m_projectLine->setAlignment(Qt::AlignCenter);
-    m_projectLine->setWordWrap(true);
-    m_projectLine->setForegroundRole(QPalette::PlaceholderText);
-    m_stack->addWidget(m_projectLine);
+    m_stack->addWidget(m_library);
     m_stack->addWidget(m_workspace);
     const auto status = [this](int pane, const QString& text) {
         if (this->context().showStatus) {
@@ -87,7 +86,7 @@ bool CViewMain::showsWorkspace() const {
 void CViewMain::followEditMode() {
     // The edit mode follows the current scene.
     const bool scene = context().document.context().project().currentSceneId() >= 0;
-    m_stack->setCurrentWidget(scene ? static_cast<QWidget*>(m_workspace) : m_projectLine);
+    m_stack->setCurrentWidget(scene ? static_cast<QWidget*>(m_workspace) : m_library);
     setFocusProxy(scene ? m_workspace : nullptr);
 }
 
@@ -150,6 +149,30 @@ void CViewMain::exchangePreferences(StoreKey& settings, bool save) {
     char folder[kLongestFolder + 1] = {};
     settings.getString("TemplateDir", folder, sizeof folder, kDefaultTemplateFolder);
     m_templateFolder = folder[0] != '\0' ? folder : kDefaultTemplateFolder;
+    followTemplateFolder();
+}
+
+void CViewMain::followTemplateFolder() {
+    const auto expand = [this](const std::string& path) {
+        return context().expandPath ? context().expandPath(path) : path;
+    };
+    m_library->setRoot(expand(m_templateFolder), expand(kShippedTemplates));
+}
+
+void CViewMain::saveProfile(AppRegistry& registry, const std::string& section) const {
+    const std::string browser = section + "\\BrowserTemplate";
+    registry.writeDword(browser, "TreeWidth", static_cast<std::uint32_t>(m_library->treeWidth()));
+    registry.writeString(browser, "CurrentDir", m_library->folder().string());
+}
+
+void CViewMain::loadProfile(const AppRegistry& registry, const std::string& section) {
+    const std::string browser = section + "\\BrowserTemplate";
+    if (const auto width = registry.readDword(AppRegistry::Root::User, browser, "TreeWidth")) {
+        m_library->setTreeWidth(static_cast<int>(*width));
+    }
+    if (const auto folder = registry.readString(AppRegistry::Root::User, browser, "CurrentDir")) {
+        m_library->showFolder(*folder);
+    }
 }
 
 void CViewMain::addPreferencePages(PreferenceSheet& sheet) {
@@ -181,6 +204,7 @@ void CViewMain::addPreferencePages(PreferenceSheet& sheet) {
     sheet.addPage(folders, tr("Directories"), [this, folder] {
         const std::string text = folder->text().trimmed().toStdString();
         m_templateFolder = text.empty() ? kDefaultTemplateFolder : text;
+        followTemplateFolder();
     });
 }
 

@@ -10,10 +10,11 @@ class QStackedLayout;
 
 namespace pm::ui {
 
+class LibraryView;
 class WorkspaceView;
 
-// The main window's centre: the workspace while a scene is edited; while the whole project is
-// edited, a line on what to do (the library of motion templates comes there). It takes the
+// The main window's centre: the workspace while a scene is edited, the library of motion
+// templates while the whole project is. It takes the
 // workspace's commands (the zooms and the tools) wherever the focus is, the window's router
 // offering them to every pane.
 class CViewMain : public PaneView, public PreferenceParticipant {
@@ -22,7 +23,8 @@ public:
     CViewMain(const QString& caption, ViewContext& context, QWidget* parent = nullptr);
 
     WorkspaceView& workspace() const { return *m_workspace; }
-    // Whether the workspace shows (scene editing) rather than the project's line.
+    LibraryView& library() const { return *m_library; }
+    // Whether the workspace shows (scene editing) rather than the library.
     bool showsWorkspace() const;
 
     std::optional<CommandState> commandState(int id) const override;
@@ -33,14 +35,19 @@ public:
     // The "Tools" and "Directories" pages.
     void addPreferencePages(PreferenceSheet& sheet) override;
     const std::string& templateFolder() const { return m_templateFolder; }
+    // The library's folder shown and the width of its tree ("CurrentDir", "TreeWidth").
+    void saveProfile(AppRegistry& registry, const std::string& section) const override;
+    void loadProfile(const AppRegistry& registry, const std::string& section) override;
 
 private:
     // Shows the workspace or the line, as the edit mode has it.
     void followEditMode();
+    // The library lists the templates folder of the preferences.
+    void followTemplateFolder();
 
     QStackedLayout* m_stack = nullptr;
     WorkspaceView* m_workspace = nullptr;
-    QLabel* m_projectLine = nullptr;
+    LibraryView* m_library = nullptr;
     std::string m_templateFolder;
 };
 

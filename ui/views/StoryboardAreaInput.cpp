@@ -369,8 +369,9 @@ void StoryboardArea::dragLeaveEvent(QDragLeaveEvent* /*event*/) {
 void StoryboardArea::dropEvent(QDropEvent* event) {
     // A file manager's drag cannot carry the right button: Ctrl asks for the menu instead (Shift
     // would ask the file manager for a move).
-    if (!acceptAsCopy(event) || !drop(event->mimeData(), event->position().toPoint(),
-                                      (event->modifiers() & Qt::ControlModifier) != 0)) {
+    const bool withMenu = (event->modifiers() & Qt::ControlModifier) != 0 ||
+                          event->mimeData()->hasFormat(kDragWithMenu);
+    if (!acceptAsCopy(event) || !drop(event->mimeData(), event->position().toPoint(), withMenu)) {
         event->ignore();
     }
 }
