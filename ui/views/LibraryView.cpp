@@ -254,6 +254,9 @@ private:
 LibraryView::LibraryView(ViewContext& context, QWidget* parent)
     : QWidget(parent), m_context(context) {
     m_thumbnail = context.compactScreen ? 64 : 100;
+    // The centre stands on the dark colour, whose contrast is the light one: the library's text
+    // (its tab's, say) takes the window's roles instead.
+    setBackgroundRole(QPalette::Window);
     auto* column = new QHBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(this);
@@ -326,6 +329,14 @@ void LibraryView::setRoot(const Path& root, const Path& shipped) {
     library::ensureLibrary(root, shipped);
     m_root = root;
     m_folder = root;
+    // A top that holds only folders opens on the first of them, so that there is something to
+    // see at once.
+    if (library::templatesIn(root).empty()) {
+        const std::vector<Path> folders = library::foldersIn(root);
+        if (!folders.empty()) {
+            m_folder = folders.front();
+        }
+    }
     watch();
     fillTree();
     refill();

@@ -83,10 +83,9 @@ struct Library {
 
 TEST(LibraryView, ANewLibraryIsFullAndListsAFolderWithItsPictures) {
     Library l;
-    EXPECT_EQ(l.view->folder(), l.root);
-    EXPECT_TRUE(l.view->listed().empty());  // the top holds folders only
+    // The top holds folders only: the first of them shows.
+    EXPECT_EQ(l.view->folder(), l.root / "Pan");
     EXPECT_GE(l.view->tree().topLevelItem(0)->childCount(), 5);
-    l.view->showFolder(l.root / "Pan");
     EXPECT_EQ(l.names().size(), 8u);
     EXPECT_EQ(l.names().front(), "Pan Down Left.mzt");
     EXPECT_TRUE(pumpUntil([&] { return l.view->picturesDone(); }, 5000));
@@ -94,6 +93,7 @@ TEST(LibraryView, ANewLibraryIsFullAndListsAFolderWithItsPictures) {
     // A folder outside the library lists the library's own.
     l.view->showFolder(l.dir.path().toStdString());
     EXPECT_EQ(l.view->folder(), l.root);
+    EXPECT_TRUE(l.view->listed().empty());
 }
 
 TEST(LibraryView, TemplatesAddedFromOutsideShowWithinASecond) {
