@@ -4,6 +4,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -102,12 +103,16 @@ public:
     TemplateList(LibraryView& library, QWidget* parent) : QListWidget(parent), m_library(library) {
         setAcceptDrops(true);
         setDragEnabled(false);  // the drag is started here, with either button
+        // The menu comes on the right button's release (or the menu key), not on its press as
+        // X11 has it: a right press may begin a drag instead.
+        setContextMenuPolicy(Qt::PreventContextMenu);
     }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
         m_pressAt = event->position().toPoint();
         m_button = event->button();
+        m_dragged = false;
         // A right press on an unselected item selects it, as the left one does.
         if (event->button() == Qt::RightButton) {
             if (QListWidgetItem* item = itemAt(m_pressAt); item && !item->isSelected()) {
@@ -127,17 +132,27 @@ protected:
             auto* drag = new QDrag(this);
             drag->setMimeData(dragData(m_library.selected(), m_button == Qt::RightButton));
             drag->setPixmap(item->icon().pixmap(48, 48));
-            m_dragging = true;
+            m_dragged = true;
             drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
-            m_dragging = false;
             return;
         }
         QListWidget::mouseMoveEvent(event);
     }
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        if (!m_dragging) {
-            QListWidget::contextMenuEvent(event);
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QListWidget::mouseReleaseEvent(event);
+        if (event->button() == Qt::RightButton && !m_dragged) {
+            emit customContextMenuRequested(event->position().toPoint());
         }
+        m_dragged = false;
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Menu) {
+            const QListWidgetItem* item = currentItem();
+            emit customContextMenuRequested(item != nullptr ? visualItemRect(item).center()
+                                                            : QPoint(4, 4));
+            return;
+        }
+        QListWidget::keyPressEvent(event);
     }
     void dragEnterEvent(QDragEnterEvent* event) override { acceptFiles(event); }
     void dragMoveEvent(QDragMoveEvent* event) override { acceptFiles(event); }
@@ -176,7 +191,7 @@ private:
     LibraryView& m_library;
     QPoint m_pressAt;
     Qt::MouseButton m_button = Qt::NoButton;
-    bool m_dragging = false;
+    bool m_dragged = false;
 };
 
 // The folders: templates dragged from the list onto one move there (with the right button, a
@@ -281,7 +296,6 @@ LibraryView::LibraryView(ViewContext& context, QWidget* parent)
     m_list->setGridSize(QSize(m_thumbnail + 20, m_thumbnail + 40));
     m_list->setWordWrap(true);
     m_list->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed);
 
