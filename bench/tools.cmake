@@ -25,3 +25,7 @@ pictomove_warnings(timeline_edit)
 add_executable(storyboard_large tools/storyboard_large.cpp)
 target_link_libraries(storyboard_large PRIVATE uiviews app)
 pictomove_warnings(storyboard_large)
+# Helper of bench/library-large.sh: the template library on a folder of many templates.
+add_executable(library_large tools/library_large.cpp)
+target_link_libraries(library_large PRIVATE uiviews app)
+pictomove_warnings(library_large)

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -57,6 +58,35 @@ inline void mouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButto
     QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
 }
+
+// The longest time between two beats of a 1 ms timer while a step runs: how long the interface
+// could not answer the user.
+class Heartbeat {
+public:
+    Heartbeat() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const double now = m_clock.nsecsElapsed() / 1e6;
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    void restart() {
+        m_last = m_clock.nsecsElapsed() / 1e6;
+        m_longest = 0.0;
+    }
+    // The gap still open counts too.
+    double longest() const { return std::max(m_longest, m_clock.nsecsElapsed() / 1e6 - m_last); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0.0;
+    double m_longest = 0.0;
+};
 
 struct BenchEditor {
     QTemporaryDir settings;

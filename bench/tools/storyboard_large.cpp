@@ -32,36 +32,7 @@ double peakMegabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// The longest time between two beats of a 1 ms timer while a step runs: how long the interface
-// could not answer the user.
-class Heartbeat {
-public:
-    Heartbeat() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const double now = m_clock.nsecsElapsed() / 1e6;
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    void restart() {
-        m_last = m_clock.nsecsElapsed() / 1e6;
-        m_longest = 0.0;
-    }
-    // The gap still open counts too.
-    double longest() const { return std::max(m_longest, m_clock.nsecsElapsed() / 1e6 - m_last); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0.0;
-    double m_longest = 0.0;
-};
-
-void report(const char* step, double ms, const Heartbeat& beat, const char* goal = "") {
+void report(const char* step, double ms, const bench::Heartbeat& beat, const char* goal = "") {
     std::printf("storyboard-large: %-8s %8.0f ms   longest gap %7.1f ms   peak %6.0f MB%s\n", step,
                 ms, beat.longest(), peakMegabytes(), goal);
 }
@@ -87,7 +58,7 @@ int main(int argc, char** argv) {
     view.resize(1280, 220);
     view.show();
     pm::ui::StoryboardArea& area = view.area();
-    Heartbeat beat;
+    bench::Heartbeat beat;
     const auto settle = [] {
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -447,45 +447,40 @@ void LibraryView::startPictures() {
         return;
     }
     m_stopPictures = std::make_shared<std::atomic<bool>>(false);
-    // Each picture comes back to the interface thread as it is read; the thread is joined
-    // before the list is filled again and before the view goes.
-    m_pictures = std::thread([this, files = std::move(files), stop = m_stopPictures] {
-        for (const Path& file : files) {
-            if (stop->load()) {
-                return;
-            }
-            ImageBuffer icon;
-            QImage picture;
-            if (templates::readTemplateIcon(file, icon) && icon.pixels != nullptr) {
-                picture = QImage(icon.pixels, static_cast<int>(icon.width),
-                                 static_cast<int>(icon.height), icon.pitch, QImage::Format_RGB32)
-                              .copy();
-            }
-            QMetaObject::invokeMethod(
-                this,
-                [this, file, picture, stop] {
-                    if (stop->load()) {
-                        return;
-                    }
-                    const QString wanted = qtext(file.string());
-                    for (int i = 0; i < m_list->count(); ++i) {
-                        QListWidgetItem* item = m_list->item(i);
-                        if (item->data(Qt::UserRole).toString() == wanted) {
-                            const bool filling = m_filling;
-                            m_filling = true;
-                            if (!picture.isNull()) {
-                                item->setIcon(QIcon(QPixmap::fromImage(
-                                    picture.scaled(m_thumbnail, m_thumbnail, Qt::KeepAspectRatio,
-                                                   Qt::SmoothTransformation))));
-                            }
-                            item->setData(Qt::UserRole + 1, true);
-                            m_filling = filling;
+    // Each picture is read and scaled there and comes back to the interface thread for the row
+    // of its file; the thread is joined before the list is filled again and before the view goes.
+    m_pictures =
+        std::thread([this, files = std::move(files), stop = m_stopPictures, side = m_thumbnail] {
+            for (std::size_t row = 0; row < files.size(); ++row) {
+                if (stop->load()) {
+                    return;
+                }
+                ImageBuffer icon;
+                QImage picture;
+                if (templates::readTemplateIcon(files[row], icon) && icon.pixels != nullptr) {
+                    picture =
+                        QImage(icon.pixels, static_cast<int>(icon.width),
+                               static_cast<int>(icon.height), icon.pitch, QImage::Format_RGB32)
+                            .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                }
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, row, file = files[row], picture, stop] {
+                        QListWidgetItem* item = m_list->item(static_cast<int>(row));
+                        if (stop->load() || item == nullptr || pathOf(item) != file) {
+                            return;
                         }
-                    }
-                },
-                Qt::QueuedConnection);
-        }
-    });
+                        const bool filling = m_filling;
+                        m_filling = true;
+                        if (!picture.isNull()) {
+                            item->setIcon(QIcon(QPixmap::fromImage(picture)));
+                        }
+                        item->setData(Qt::UserRole + 1, true);
+                        m_filling = filling;
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
 }
 
 void LibraryView::stopPictures() {
