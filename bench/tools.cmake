@@ -9,23 +9,19 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 add_executable(bare_window tools/bare_window.cpp)
 target_link_libraries(bare_window PRIVATE Qt6::Widgets)
 pictomove_warnings(bare_window)
-# Helper of bench/preview-playback.sh: the preview pane playing a project.
-add_executable(preview_playback tools/preview_playback.cpp)
-target_link_libraries(preview_playback PRIVATE uiviews app)
-pictomove_warnings(preview_playback)
-# Helper of bench/workspace-edit.sh: the workspace edited beside the preview.
-add_executable(workspace_edit tools/workspace_edit.cpp)
-target_link_libraries(workspace_edit PRIVATE uiviews app)
-pictomove_warnings(workspace_edit)
-# Helper of bench/timeline-edit.sh: the timeline and the spline editor on a large project.
-add_executable(timeline_edit tools/timeline_edit.cpp)
-target_link_libraries(timeline_edit PRIVATE uiviews app)
-pictomove_warnings(timeline_edit)
-# Helper of bench/storyboard-large.sh: the storyboard on a large show of big pictures.
-add_executable(storyboard_large tools/storyboard_large.cpp)
-target_link_libraries(storyboard_large PRIVATE uiviews app)
-pictomove_warnings(storyboard_large)
-# Helper of bench/library-large.sh: the template library on a folder of many templates.
-add_executable(library_large tools/library_large.cpp)
-target_link_libraries(library_large PRIVATE uiviews app)
-pictomove_warnings(library_large)
+# The editor's benchmark helpers: each one program of the editing views, named after its script.
+function(pictomove_editor_tool name)
+  add_executable(${name} tools/${name}.cpp)
+  target_link_libraries(${name} PRIVATE uiviews app)
+  pictomove_warnings(${name})
+endfunction()
+# bench/preview-playback.sh: the preview pane playing a project.
+pictomove_editor_tool(preview_playback)
+# bench/workspace-edit.sh: the workspace edited beside the preview.
+pictomove_editor_tool(workspace_edit)
+# bench/timeline-edit.sh: the timeline and the spline editor on a large project.
+pictomove_editor_tool(timeline_edit)
+# bench/storyboard-large.sh: the storyboard on a large show of big pictures.
+pictomove_editor_tool(storyboard_large)
+# bench/library-large.sh: the template library on a folder of many templates.
+pictomove_editor_tool(library_large)
