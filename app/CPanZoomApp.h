@@ -97,6 +97,8 @@ public:
     // The exporter modules, loaded at start-up or, when their loading was deferred, here on first
     // use. Null only before start-up.
     ExporterManager* exporters();
+    // The exporters when they are loaded already; null before (nothing is loaded here).
+    ExporterManager* loadedExporters() const { return m_exporters.get(); }
     // Start-up leaves the exporter modules for exporters() (the editor loads them once its
     // window is up, so that their libraries do not delay it).
     void deferExporters(bool defer) { m_deferExporters = defer; }

@@ -30,6 +30,9 @@ constexpr Entry kTable[] = {
     {276, "Scene Templates"},
     {277, "Moving Files..."},
     {278, "Copying Files..."},
+    {279, "Export To File"},
+    {280, "Exporting..."},
+    {281, "Enter Name:"},
     {285, "Adding Scenes..."},
     // The workspace tools' status texts.
     {350, "Drag to move the picture in the window"},

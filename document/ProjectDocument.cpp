@@ -2,7 +2,10 @@
 
 #include "audio/SoundTrack.h"
 #include "core/ChangeListener.h"
+#include "core/Project.h"
 #include "core/ProjectContext.h"
+#include "core/Scene.h"
+#include "core/ScenePicture.h"
 #include "document/DocumentHooks.h"
 #include "document/UndoHistory.h"
 #include "render/ScenePictureFactory.h"
@@ -112,6 +115,24 @@ void ProjectDocument::newProject() {
     m_context->hooks().setDocumentPath({});
     m_context->notify(kChangeProjectReplaced, 0);
     m_history->record(UndoHistory::DocumentEvent::Created);
+}
+
+std::vector<std::string> ProjectDocument::inputFiles() {
+    std::vector<std::string> files;
+    if (!m_path.empty()) {
+        files.push_back(m_path.string());
+    }
+    const Project& project = m_context->project();
+    for (int i = 0; i < project.sceneCount(); ++i) {
+        const ScenePicture& picture = project.sceneAt(i)->picture();
+        if (!picture.isDefault()) {
+            files.push_back(picture.path());
+        }
+    }
+    if (m_sound->isPresent() && !m_sound->isEmbedded()) {
+        files.push_back(m_sound->fileName());
+    }
+    return files;
 }
 
 }  // namespace pm

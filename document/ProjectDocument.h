@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "document/ProjectFile.h"
 
@@ -41,6 +43,9 @@ public:
     void setPath(const std::filesystem::path& path);
     // The document's file; empty for a project never saved.
     const std::filesystem::path& path() const { return m_path; }
+    // Every file the project reads: its own, its scenes' pictures and its sound (embedded ones
+    // are inside the project's file). A render must not overwrite any of them.
+    std::vector<std::string> inputFiles();
 
 private:
     class LengthFollower;

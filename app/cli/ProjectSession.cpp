@@ -132,19 +132,9 @@ bool ProjectSession::setSound(const std::string& path) {
 }
 
 std::vector<std::string> ProjectSession::inputFiles() {
-    std::vector<std::string> files;
+    std::vector<std::string> files = m_document->inputFiles();
     if (!m_path.empty()) {
         files.push_back(m_path);
-    }
-    const Project& project = context().project();
-    for (int i = 0; i < project.sceneCount(); ++i) {
-        const ScenePicture& picture = project.sceneAt(i)->picture();
-        if (!picture.isDefault()) {
-            files.push_back(picture.path());
-        }
-    }
-    if (SoundTrack* track = sound(); track && !track->isEmbedded()) {
-        files.push_back(track->fileName());
     }
     return files;
 }

@@ -147,7 +147,10 @@ int runEditor(int argc, char** argv) {
         }
         frame.postGuide(kStartGuide);
         // Once the window is up and the project open, while the user looks at them.
-        QTimer::singleShot(0, &frame, [&pm] { pm.exporters(); });
+        QTimer::singleShot(0, &frame, [&pm, &frame] {
+            pm.exporters();
+            frame.refreshCommands();  // Render Video can be offered now
+        });
     });
     const int result = QApplication::exec();
     // A clean close: the copies of unsaved changes are not needed any more. Left by a log-out

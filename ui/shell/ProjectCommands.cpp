@@ -1,5 +1,10 @@
 #include "ui/shell/ProjectCommands.h"
 
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 #include <QWidget>
 
 #include "app/CPanZoomApp.h"
@@ -14,14 +19,19 @@
 #include "core/Scene.h"
 #include "core/StringTable.h"
 #include "document/TemplateFile.h"
+#include "export/ExporterFormat.h"
+#include "export/ExporterManager.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/MessageWord.h"
+#include "ui/framework/ProgressWindow.h"
 #include "ui/framework/SkinStyle.h"
 #include "ui/framework/TimeEdit.h"
 #include "ui/shell/AudioPropertiesDialog.h"
 #include "ui/shell/CPanZoomDoc.h"
+#include "ui/shell/ExportRun.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/RenderVideoDialog.h"
 
 namespace pm::ui {
 
@@ -108,6 +118,11 @@ std::optional<CommandState> ProjectCommands::commandState(int id) const {
         case cmd::kLoadAudio:
         case cmd::kAudioProperties:
             return enabled(idle());
+        case cmd::kRenderVideo: {
+            const ExporterManager* exporters = m_document.app().loadedExporters();
+            return enabled(idle() && exporters != nullptr &&
+                           exporters->nextFormatOfKind(kFileExporter, -1) >= 0);
+        }
         case cmd::kLoadTemplate:
         case cmd::kSaveTemplate:
             return enabled(idle() && pictureScene() >= 0);
@@ -162,6 +177,9 @@ bool ProjectCommands::runCommand(int id) {
             return true;
         case cmd::kAudioProperties:
             audioProperties();
+            return true;
+        case cmd::kRenderVideo:
+            renderVideo();
             return true;
         case cmd::kRestoreDefaults:
             restoreDefaults();
@@ -268,6 +286,44 @@ void ProjectCommands::audioProperties() {
     const auto applied = ProjectSettings::apply(document, before, after, [] { return true; });
     if (!applied.problems.empty()) {
         showErrorText(&m_window, QString::fromStdString(applied.problems));
+    }
+}
+
+void ProjectCommands::renderVideo() {
+    CPanZoomApp& app = m_document.app();
+    RenderVideoDialog dialog(m_document, app.exporters(), &m_window);
+    if (!dialog.hasFormats() || dialog.exec() != QDialog::Accepted || !dialog.exporter()) {
+        return;
+    }
+    ProgressWindow progress(&m_window);
+    const std::string path = dialog.path();
+    const ExportOutcome outcome =
+        runExport(app, m_document.document(), dialog.exporter(), path, progress);
+    const QString file = QString::fromStdString(path);
+    switch (outcome.kind) {
+        case ExportOutcome::Kind::Cancelled:
+            return;
+        case ExportOutcome::Kind::Failed:
+            showErrorText(&m_window,
+                          tr("Could not write %1.%2")
+                              .arg(file, outcome.problem.empty()
+                                             ? QString()
+                                             : "\n\n" + QString::fromStdString(outcome.problem)));
+            return;
+        case ExportOutcome::Kind::Written:
+            break;
+    }
+    // The video is there: open it, or its folder, with the desktop's own programs.
+    QMessageBox done(QMessageBox::Information, tr("Pictomove"),
+                     tr("The video is written:\n%1").arg(file), QMessageBox::NoButton, &m_window);
+    QPushButton* open = done.addButton(tr("Open Video"), QMessageBox::AcceptRole);
+    QPushButton* folder = done.addButton(tr("Open Folder"), QMessageBox::ActionRole);
+    done.addButton(QMessageBox::Close);
+    done.exec();
+    if (done.clickedButton() == open) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    } else if (done.clickedButton() == folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
     }
 }
 

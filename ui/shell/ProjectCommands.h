@@ -35,6 +35,8 @@ private:
     void loadImage();
     void loadAudio();
     void audioProperties();
+    // Render Video: the Export To File dialog, then the run with its progress window.
+    void renderVideo();
     // Load Template (onto the scene edited, or the one at the cursor) and Save As Template.
     void loadTemplate();
     void saveTemplate();

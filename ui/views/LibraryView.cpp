@@ -340,6 +340,11 @@ void LibraryView::setRoot(const Path& root, const Path& shipped) {
     if (root == m_root && !m_root.empty()) {
         return;
     }
+    // A folder that is not absolute comes from a macro nobody set: no library is made
+    // wherever the program happens to run.
+    if (!root.is_absolute()) {
+        return;
+    }
     library::ensureLibrary(root, shipped);
     m_root = root;
     m_folder = root;

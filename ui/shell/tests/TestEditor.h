@@ -24,6 +24,8 @@ struct TestEditor {
     EditorApp app{AppRegistry(dir.filePath("user.reg").toStdString(),
                               dir.filePath("machine.reg").toStdString())};
     CPanZoomDoc doc{app};
+    // The program's configuration folder, in the test's own folder.
+    TestEditor() { app.macros().set("CFG", dir.filePath("config").toStdString()); }
 };
 
 // One user action as the editor does it: a scene added at the end, recorded as one undo step.

@@ -1,0 +1,84 @@
+#include "ui/shell/ExportRun.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/AppStates.h"
+#include "app/CPanZoomApp.h"
+#include "audio/SoundTrack.h"
+#include "core/ProjectContext.h"
+#include "document/ProjectDocument.h"
+#include "export/ExportJob.h"
+#include "export/ExporterInstance.h"
+#include "ui/framework/ProgressWindow.h"
+
+namespace pm::ui {
+
+namespace {
+
+constexpr int kPollMs = 20;
+
+// The program's state back as it was, however the run ends.
+class BusyState {
+public:
+    explicit BusyState(CPanZoomApp& app) : m_app(app), m_before(app.appState()) {
+        m_app.setAppState(AppState::Busy);
+    }
+    ~BusyState() { m_app.setAppState(m_before); }
+    BusyState(const BusyState&) = delete;
+    BusyState& operator=(const BusyState&) = delete;
+
+private:
+    CPanZoomApp& m_app;
+    AppState m_before;
+};
+
+}  // namespace
+
+ExportOutcome runExport(CPanZoomApp& app, ProjectDocument& document,
+                        std::shared_ptr<ExporterInstance> exporter, const std::string& path,
+                        ProgressWindow& progress) {
+    ProjectContext& context = document.context();
+    context.errors().clear();
+    const std::string title = std::filesystem::path(path).filename().string();
+    int result = 0;
+    {
+        const BusyState busy(app);
+        progress.showTimes(true);
+        progress.enableCancel(true);
+        SoundTrack* sound = document.sound().isPresent() ? &document.sound() : nullptr;
+        ExportJob job(context, sound, std::move(exporter), path, title, &progress);
+        job.start();
+        // The window answers the user while the worker writes; it closes when the job ends.
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(kPollMs);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (job.finished()) {
+                loop.quit();
+            }
+        });
+        poll.start();
+        loop.exec();
+        result = job.wait();
+    }
+    ExportOutcome outcome;
+    if (progress.cancelled()) {
+        outcome.kind = ExportOutcome::Kind::Cancelled;
+    } else if (result == 0) {
+        outcome.kind = ExportOutcome::Kind::Failed;
+        outcome.problem = context.errors().text();
+    } else {
+        outcome.kind = ExportOutcome::Kind::Written;
+    }
+    if (outcome.kind != ExportOutcome::Kind::Written) {
+        std::error_code error;
+        std::filesystem::remove(path, error);
+    }
+    context.errors().clear();
+    return outcome;
+}
+
+}  // namespace pm::ui

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/Project.h"
+#include "core/ProjectContext.h"
+#include "export/ExporterFormat.h"
+#include "export/ExporterInstance.h"
+#include "export/ExporterManager.h"
+#include "store/MemoryStorage.h"
+#include "store/StoreKey.h"
+#include "ui/framework/MessageBox.h"
+#include "ui/framework/ProgressWindow.h"
+#include "ui/shell/ExportRun.h"
+#include "ui/shell/RenderVideoDialog.h"
+#include "ui/shell/tests/TestEditor.h"
+
+namespace pm::ui {
+namespace {
+
+// The editor with our own exporter modules, and a project of two 1 s scenes.
+struct Export {
+    test::TestEditor editor;
+    HeadlessHostServices host;
+    ExporterManager manager{host};
+    Export() {
+        EXPECT_TRUE(manager.addModule(PICTOMOVE_BUILD_DIR "/plugins/ffmpeg.mzx"));
+        Project& project = editor.doc.context().project();
+        while (project.sceneCount() > 0) {
+            project.deleteScene(0, true);
+        }
+        for (int i = 0; i < 2; ++i) {
+            project.insertSceneAt(project.projectLength(), "", kTicksPerSecond);
+        }
+    }
+    std::string file(const char* name) const { return editor.dir.filePath(name).toStdString(); }
+};
+
+// Answers the next message with its first button and keeps its text.
+void answerFirst(QString* text) {
+    test::whenModalOpens([text](QWidget* modal) {
+        if (auto* box = qobject_cast<MessageDialog*>(modal)) {
+            *text = box->text();
+            box->buttons().front()->click();
+        } else {
+            modal->close();
+        }
+    });
+}
+
+// What ffprobe finds in a video: frames, width and height.
+struct Probe {
+    int frames = -1, width = -1, height = -1;
+};
+Probe probe(const std::string& path) {
+    const std::string command =
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=nb_read_frames,width,height -of csv=p=0 '" +
+        path + "'";
+    Probe p;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        if (std::fscanf(pipe, "%d,%d,%d", &p.width, &p.height, &p.frames) != 3) {
+            p = Probe{};
+        }
+        pclose(pipe);
+    }
+    return p;
+}
+
+TEST(RenderVideoDialog, TheFileTakesTheFormatsExtensionAndWhatTheProjectReadsIsRefused) {
+    Export e;
+    RenderVideoDialog dialog(e.editor.doc, &e.manager);
+    ASSERT_TRUE(dialog.hasFormats());
+    // Our MP4 writer comes first when nothing was used before.
+    EXPECT_TRUE(dialog.formats().currentText().contains("*.mp4"));
+    EXPECT_TRUE(dialog.file().text().endsWith(".mp4"));
+    dialog.file().setText(QString::fromStdString(e.file("holiday")));
+    // The project has no sound and the writer adds a silent track: asked, and OK.
+    QString question;
+    answerFirst(&question);
+    dialog.accept();
+    EXPECT_TRUE(question.contains("empty audio track")) << question.toStdString();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.path(), e.file("holiday.mp4"));
+    ASSERT_TRUE(dialog.exporter());
+
+    // The project's own file: refused, with a message.
+    QString error;
+    ASSERT_TRUE(e.editor.doc.saveAs(QString::fromStdString(e.file("show.mzp")), &error));
+    RenderVideoDialog again(e.editor.doc, &e.manager);
+    again.file().setText(QString::fromStdString(e.file("show.mzp")));
+    QString said;
+    answerFirst(&said);
+    again.accept();
+    EXPECT_NE(again.result(), QDialog::Accepted);
+    EXPECT_TRUE(said.contains("show.mzp")) << said.toStdString();
+    // An existing file asks before it is overwritten: No keeps the dialog open.
+    std::fclose(std::fopen(e.file("old.mp4").c_str(), "w"));
+    again.file().setText(QString::fromStdString(e.file("old.mp4")));
+    test::whenModalOpens([](QWidget* modal) {
+        auto* box = qobject_cast<MessageDialog*>(modal);
+        ASSERT_NE(box, nullptr);
+        box->buttons().back()->click();  // No
+    });
+    again.accept();
+    EXPECT_NE(again.result(), QDialog::Accepted);
+}
+
+TEST(RenderVideoDialog, PresetsAreAddedUnderNamesOfTheirOwnAndDeleted) {
+    Export e;
+    auto dialog_ = std::make_unique<RenderVideoDialog>(e.editor.doc, &e.manager);
+    RenderVideoDialog& dialog = *dialog_;
+    const int before = dialog.presets().count();
+    ASSERT_TRUE(dialog.addPreset("Mine"));
+    ASSERT_TRUE(dialog.addPreset("mine"));  // the same name but for case: made unique
+    EXPECT_EQ(dialog.presets().count(), before + 2);
+    EXPECT_EQ(dialog.presets().currentText(), "mine (1)");
+    EXPECT_TRUE(dialog.deleteButton().isEnabled());
+    QString said;
+    answerFirst(&said);  // OK
+    ASSERT_TRUE(dialog.deletePreset());
+    EXPECT_TRUE(said.contains("mine (1)"));
+    EXPECT_EQ(dialog.presets().count(), before + 1);
+    // Kept for the next time the dialog opens.
+    dialog_.reset();
+    RenderVideoDialog next(e.editor.doc, &e.manager);
+    EXPECT_EQ(next.presets().count(), before + 1);
+}
+
+TEST(RenderVideo, AnExportWritesTheVideoAndACancelLeavesNoFile) {
+    Export e;
+    const auto format = e.manager.findByIdentifier("pictomove.ffmpeg.mp4");
+    ASSERT_TRUE(format);
+    const auto settings = [&] {
+        std::shared_ptr<ExporterInstance> exporter = e.manager.createExporter(format);
+        MemoryStorage store;
+        store.open();
+        StoreKeyPtr data = store.root();
+        data->setInt("Width", 320);
+        data->setInt("Height", 180);
+        data->setInt64("FrameDuration", kTicksPerSecond / 10);
+        exporter->loadSettings(data.get());
+        return exporter;
+    };
+    const std::string video = e.file("out.mp4");
+    {
+        ProgressWindow progress;
+        const ExportOutcome outcome =
+            runExport(e.editor.app, e.editor.doc.document(), settings(), video, progress);
+        ASSERT_EQ(outcome.kind, ExportOutcome::Kind::Written) << outcome.problem;
+    }
+    const double seconds = ticksToSeconds(e.editor.doc.context().project().projectLength());
+    const Probe p = probe(video);
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 180);
+    EXPECT_NEAR(p.frames, seconds * 10, 1.0);
+    // The program is idle again.
+    EXPECT_EQ(e.editor.app.appState(), AppState::Idle);
+
+    // Cancelled once it is under way, on a longer show: no file is left.
+    Project& project = e.editor.doc.context().project();
+    project.insertSceneAt(project.projectLength(), "", 60 * kTicksPerSecond);
+    const std::string cancelled = e.file("cancelled.mp4");
+    ProgressWindow progress;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (progress.position() > 0.02) {
+            progress.cancel();
+        }
+    });
+    press.start(5);
+    const ExportOutcome outcome =
+        runExport(e.editor.app, e.editor.doc.document(), settings(), cancelled, progress);
+    EXPECT_EQ(outcome.kind, ExportOutcome::Kind::Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(cancelled));
+}
+
+}  // namespace
+}  // namespace pm::ui
