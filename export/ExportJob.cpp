@@ -13,7 +13,8 @@ namespace pm {
 
 namespace {
 constexpr const char* kOurDefaultFormat = "pictomove.ffmpeg.mp4";
-}
+constexpr int kExportingTitle = 280;
+}  // namespace
 
 ExportJob::ExportJob(ProjectContext& context, SoundTrack* sound,
                      std::shared_ptr<ExporterInstance> exporter, std::string outputPath,
@@ -44,7 +45,9 @@ int ExportJob::wait() {
 
 void ExportJob::run() {
     if (m_progress) {
-        m_progress->begin(std::filesystem::path(m_path).stem().string());
+        // "Exporting...", with the file's name as the status.
+        m_progress->begin(strings::text(kExportingTitle));
+        m_progress->setStatusText(std::filesystem::path(m_path).stem().string());
     }
     {
         // The source puts the project in its export state for exactly the run.
