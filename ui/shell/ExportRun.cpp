@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <filesystem>
+#include <set>
 
 #include "app/AppStates.h"
 #include "app/CPanZoomApp.h"
@@ -35,6 +36,22 @@ private:
     AppState m_before;
 };
 
+// The files in the output's folder whose names begin as the output's: a picture sequence writes
+// "show_00000.png" and on (or "shot0001.png" and on for "shot%04d.png") and a "show.wav".
+std::set<std::filesystem::path> filesLike(const std::filesystem::path& output) {
+    std::set<std::filesystem::path> files;
+    std::string stem = output.stem().string();
+    stem = stem.substr(0, stem.find('%'));
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(output.parent_path(), error), end;
+         !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().rfind(stem, 0) == 0) {
+            files.insert(it->path());
+        }
+    }
+    return files;
+}
+
 }  // namespace
 
 ExportOutcome runExport(CPanZoomApp& app, ProjectDocument& document,
@@ -43,6 +60,7 @@ ExportOutcome runExport(CPanZoomApp& app, ProjectDocument& document,
     ProjectContext& context = document.context();
     context.errors().clear();
     const std::string title = std::filesystem::path(path).filename().string();
+    const std::set<std::filesystem::path> before = filesLike(path);
     int result = 0;
     {
         const BusyState busy(app);
@@ -74,8 +92,14 @@ ExportOutcome runExport(CPanZoomApp& app, ProjectDocument& document,
         outcome.kind = ExportOutcome::Kind::Written;
     }
     if (outcome.kind != ExportOutcome::Kind::Written) {
+        // What the run wrote goes: the file, or the pictures of a sequence.
         std::error_code error;
         std::filesystem::remove(path, error);
+        for (const std::filesystem::path& file : filesLike(path)) {
+            if (before.count(file) == 0) {
+                std::filesystem::remove(file, error);
+            }
+        }
     }
     context.errors().clear();
     return outcome;

@@ -30,6 +30,7 @@ struct Export {
     ExporterManager manager{host};
     Export() {
         EXPECT_TRUE(manager.addModule(PICTOMOVE_BUILD_DIR "/plugins/ffmpeg.mzx"));
+        EXPECT_TRUE(manager.addModule(PICTOMOVE_BUILD_DIR "/plugins/images.mzx"));
         Project& project = editor.doc.context().project();
         while (project.sceneCount() > 0) {
             project.deleteScene(0, true);
@@ -178,6 +179,41 @@ TEST(RenderVideo, AnExportWritesTheVideoAndACancelLeavesNoFile) {
         runExport(e.editor.app, e.editor.doc.document(), settings(), cancelled, progress);
     EXPECT_EQ(outcome.kind, ExportOutcome::Kind::Cancelled);
     EXPECT_FALSE(std::filesystem::exists(cancelled));
+}
+
+TEST(RenderVideo, ACancelledPictureSequenceTakesItsPicturesAwayAndLeavesOtherFiles) {
+    Export e;
+    const auto format = e.manager.findByIdentifier("pictomove.images.png");
+    ASSERT_TRUE(format);
+    std::shared_ptr<ExporterInstance> exporter = e.manager.createExporter(format);
+    MemoryStorage store;
+    store.open();
+    StoreKeyPtr data = store.root();
+    data->setInt("Width", 160);
+    data->setInt("Height", 90);
+    data->setInt64("FrameDuration", kTicksPerSecond / 25);
+    exporter->loadSettings(data.get());
+    Project& project = e.editor.doc.context().project();
+    project.insertSceneAt(project.projectLength(), "", 60 * kTicksPerSecond);
+    const std::filesystem::path folder = e.file("frames");
+    std::filesystem::create_directories(folder);
+    std::fclose(std::fopen((folder / "shot notes.txt").string().c_str(), "w"));  // the user's
+    ProgressWindow progress;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (progress.position() > 0.05) {
+            progress.cancel();
+        }
+    });
+    press.start(5);
+    const ExportOutcome outcome = runExport(e.editor.app, e.editor.doc.document(), exporter,
+                                            (folder / "shot.png").string(), progress);
+    EXPECT_EQ(outcome.kind, ExportOutcome::Kind::Cancelled);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"shot notes.txt"});
 }
 
 }  // namespace
