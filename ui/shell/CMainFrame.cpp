@@ -401,13 +401,14 @@ bool CMainFrame::runCommand(int id) {
 
 std::optional<CommandState> CMainFrame::ownCommandState(int id) const {
     using namespace cmd;
+    const bool busy = m_document.app().appState() == AppState::Busy;
     switch (id) {
         case kAbout:
             return CommandState{true, false};
         case kDesktopColours:
             return CommandState{true, usingDesktopColours()};
         case kExit:
-            return CommandState{m_document.app().appState() != AppState::Busy, false};
+            return CommandState{!busy, false};
         case kProjectSettings:
         case kPreferences:
             return CommandState{m_document.app().appState() == AppState::Idle, false};
@@ -428,10 +429,11 @@ std::optional<CommandState> CMainFrame::ownCommandState(int id) const {
                        ? CommandState{!playing, app.editMode() == EditMode::Project}
                        : CommandState{!playing && scenes, app.editMode() == EditMode::Scene};
         }
+        // Not while an export reads the project.
         case kUndo:
-            return CommandState{m_document.canUndo(), false};
+            return CommandState{m_document.canUndo() && !busy, false};
         case kRedo:
-            return CommandState{m_document.canRedo(), false};
+            return CommandState{m_document.canRedo() && !busy, false};
         default:
             break;
     }
@@ -588,6 +590,11 @@ void CMainFrame::updateCaption() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // While an export writes, the window stays: its Cancel ends the run first.
+    if (!m_leaving && m_document.app().appState() == AppState::Busy) {
+        event->ignore();
+        return;
+    }
     // The layout and the preferences are kept before the question about the project, whatever
     // its answer; a cancelled close keeps them again at the next one.
     m_layouts->save(m_layouts->defaultSection());

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/AppRegistry.h"
+#include "app/AppStates.h"
 #include "app/CPanZoomApp.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/MessageBox.h"
@@ -42,9 +43,11 @@ std::optional<CommandState> FileCommands::commandState(int id) const {
     switch (id) {
         case cmd::kNew:
         case cmd::kOpen:
+            // Dialog mode edits the one project it was handed; and no other project comes while
+            // an export reads this one.
+            return CommandState{!dialogMode() && !busy(), false};
         case cmd::kSave:
         case cmd::kSaveAs:
-            // Dialog mode edits the one project it was handed.
             return CommandState{!dialogMode(), false};
         case cmd::kApplyChanges:
             return CommandState{dialogMode(), false};
@@ -86,8 +89,12 @@ bool FileCommands::runCommand(int id) {
     }
 }
 
+bool FileCommands::busy() const {
+    return m_document.app().appState() == AppState::Busy;
+}
+
 bool FileCommands::openProject(const QString& path) {
-    return maybeSave() && openChecked(path);
+    return !busy() && maybeSave() && openChecked(path);
 }
 
 bool FileCommands::openChecked(const QString& path) {

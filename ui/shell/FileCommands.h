@@ -51,6 +51,8 @@ private:
     bool openChecked(const QString& path);
     void showFailure(const QString& text);
     bool dialogMode() const;
+    // An export is running: the project stays the one it reads.
+    bool busy() const;
 
     QWidget& m_window;
     CPanZoomDoc& m_document;

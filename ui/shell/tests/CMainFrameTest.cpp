@@ -656,5 +656,39 @@ TEST(CMainFrame, TheTimePaneShowsTheCursorInTheTimeDisplay) {
     EXPECT_FALSE(frame.action(cmd::kSceneTime)->isEnabled());
 }
 
+TEST(CMainFrame, WhileBusyExportingEditingAndLeavingAreOffAndComeBackAfter) {
+    TestEditor editor;
+    CMainFrame frame(editor.doc);
+    frame.show();
+    test::addScene(editor.doc);
+    frame.refreshCommands();
+    const int commands[] = {cmd::kExit,
+                            cmd::kInsertScene,
+                            cmd::kUndo,
+                            cmd::kProjectSettings,
+                            cmd::kRenderVideo,
+                            cmd::kNew,
+                            cmd::kOpen,
+                            cmd::kLoadAudio,
+                            cmd::kAudioProperties,
+                            cmd::kLoadTemplate,
+                            cmd::kRestoreDefaults,
+                            cmd::kPreferences};
+    editor.app.setAppState(AppState::Busy);
+    QCoreApplication::processEvents();
+    frame.refreshCommands();
+    for (const int id : commands) {
+        EXPECT_FALSE(frame.action(id)->isEnabled()) << id;
+    }
+    EXPECT_FALSE(frame.close());  // the close box waits for the export too
+    EXPECT_TRUE(frame.isVisible());
+    editor.app.setAppState(AppState::Idle);
+    QCoreApplication::processEvents();
+    frame.refreshCommands();
+    for (const int id : {cmd::kExit, cmd::kInsertScene, cmd::kUndo, cmd::kProjectSettings}) {
+        EXPECT_TRUE(frame.action(id)->isEnabled()) << id;
+    }
+}
+
 }  // namespace
 }  // namespace pm::ui
