@@ -19,12 +19,16 @@
 #include "app/RememberedFolders.h"
 #include "audio/SoundTrack.h"
 #include "core/MessageIds.h"
+#include "core/Project.h"
+#include "core/ProjectContext.h"
 #include "core/StringTable.h"
 #include "document/ProjectDocument.h"
 #include "export/ExportJob.h"
 #include "export/ExporterFormat.h"
 #include "export/ExporterInstance.h"
 #include "export/ExporterManager.h"
+#include "store/MemoryStorage.h"
+#include "store/StoreKey.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/shell/CPanZoomDoc.h"
 
@@ -208,9 +212,17 @@ void RenderVideoDialog::loadPresets() {
     if (selected >= 0) {
         m_presetBox->setCurrentIndex(selected);
         applyPreset(selected);
-    } else {
-        m_summary->setPlainText(m_exporter ? qtext(m_exporter->configurationSummary()) : QString());
-        m_add->setEnabled(m_exporter && m_presets.writable());
+    } else if (m_exporter) {
+        // Without a preset the video has the project's own size, as the command line makes it.
+        const Project& project = m_document.context().project();
+        MemoryStorage store;
+        store.open();
+        StoreKeyPtr data = store.root();
+        data->setInt("Width", project.defaultOutputWidth());
+        data->setInt("Height", project.defaultOutputHeight());
+        m_exporter->loadSettings(data.get());
+        m_summary->setPlainText(qtext(m_exporter->configurationSummary()));
+        m_add->setEnabled(m_presets.writable());
     }
 }
 

@@ -80,6 +80,11 @@ TEST(RenderVideoDialog, TheFileTakesTheFormatsExtensionAndWhatTheProjectReadsIsR
     // Our MP4 writer comes first when nothing was used before.
     EXPECT_TRUE(dialog.formats().currentText().contains("*.mp4"));
     EXPECT_TRUE(dialog.file().text().endsWith(".mp4"));
+    // Without a preset, the video has the project's own size.
+    const Project& project = e.editor.doc.context().project();
+    EXPECT_TRUE(dialog.summary().startsWith(
+        QString("%1 x %2").arg(project.defaultOutputWidth()).arg(project.defaultOutputHeight())))
+        << dialog.summary().toStdString();
     dialog.file().setText(QString::fromStdString(e.file("holiday")));
     // The project has no sound and the writer adds a silent track: asked, and OK.
     QString question;
