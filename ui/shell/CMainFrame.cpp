@@ -175,6 +175,13 @@ void CMainFrame::createMenus() {
             } else if (QAction* a = action(id)) {
                 m->addAction(a);
             }
+            // The direct exporters follow Render Video.
+            if (id == cmd::kRenderVideo) {
+                m_exportMenu = m->addMenu(tr("E&xport"));
+                connect(m_exportMenu, &QMenu::aboutToShow, this,
+                        [this] { m_project->rebuildExportMenu(*m_exportMenu); });
+                m_project->rebuildExportMenu(*m_exportMenu);
+            }
         }
     }
 }

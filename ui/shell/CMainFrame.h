@@ -125,6 +125,8 @@ private:
     std::unique_ptr<LayoutCommands> m_layouts;
     std::unique_ptr<HelpCommands> m_help;
     std::unique_ptr<ProjectCommands> m_project;
+    // File > Export: the direct exporters.
+    QMenu* m_exportMenu = nullptr;
     DockShares* m_dockShares = nullptr;
     CommandRouter m_router;
     std::map<int, QAction*> m_actions;

@@ -12,7 +12,9 @@
 #include "core/ProjectContext.h"
 #include "document/ProjectDocument.h"
 #include "export/ExportJob.h"
+#include "export/ExporterFormat.h"
 #include "export/ExporterInstance.h"
+#include "export/ProjectExportSource.h"
 #include "ui/framework/ProgressWindow.h"
 
 namespace pm::ui {
@@ -101,6 +103,29 @@ ExportOutcome runExport(CPanZoomApp& app, ProjectDocument& document,
             }
         }
     }
+    context.errors().clear();
+    return outcome;
+}
+
+ExportOutcome runDirectExport(CPanZoomApp& app, ProjectDocument& document,
+                              ExporterInstance& exporter, ProgressReporter& progress) {
+    ProjectContext& context = document.context();
+    context.errors().clear();
+    int result = 0;
+    {
+        const BusyState busy(app);
+        progress.begin(exporter.format().displayName);
+        SoundTrack* sound = document.sound().isPresent() ? &document.sound() : nullptr;
+        {
+            ProjectExportSource source(context, sound, &progress, document.path().stem().string());
+            // The instance shows 531 itself for anything the exporter throws.
+            result = exporter.run(source, nullptr);
+        }
+        progress.end();
+    }
+    ExportOutcome outcome;
+    outcome.kind = result != 0 ? ExportOutcome::Kind::Written : ExportOutcome::Kind::Failed;
+    outcome.problem = context.errors().text();
     context.errors().clear();
     return outcome;
 }

@@ -6,6 +6,7 @@
 namespace pm {
 class CPanZoomApp;
 class ExporterInstance;
+class ProgressReporter;
 class ProjectDocument;
 }  // namespace pm
 
@@ -26,5 +27,11 @@ struct ExportOutcome {
 ExportOutcome runExport(CPanZoomApp& app, ProjectDocument& document,
                         std::shared_ptr<ExporterInstance> exporter, const std::string& path,
                         ProgressWindow& progress);
+
+// A direct exporter (the Export menu's): it runs here, on the interface thread, with the
+// progress (the status bar's), and chooses where its output goes itself. The program is busy
+// meanwhile; anything the exporter throws is a failure with its message.
+ExportOutcome runDirectExport(CPanZoomApp& app, ProjectDocument& document,
+                              ExporterInstance& exporter, ProgressReporter& progress);
 
 }  // namespace pm::ui

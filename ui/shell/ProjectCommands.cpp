@@ -2,8 +2,11 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QUrl>
 #include <QWidget>
 
@@ -20,6 +23,7 @@
 #include "core/StringTable.h"
 #include "document/TemplateFile.h"
 #include "export/ExporterFormat.h"
+#include "export/ExporterInstance.h"
 #include "export/ExporterManager.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/MessageBox.h"
@@ -32,6 +36,7 @@
 #include "ui/shell/ExportRun.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/RenderVideoDialog.h"
+#include "ui/shell/StatusProgress.h"
 
 namespace pm::ui {
 
@@ -39,6 +44,8 @@ namespace {
 
 constexpr int kGroupCount = 6;
 constexpr int kAddTimes = 7;
+// The Export menu holds the first ten direct exporters (33040 to 33049).
+constexpr int kDirectExports = 10;
 // Add Time's amounts, in command order.
 constexpr TickTime kTimes[kAddTimes] = {
     kTicksPerSecond / 10, kTicksPerSecond / 2,  kTicksPerSecond,     2 * kTicksPerSecond,
@@ -324,6 +331,46 @@ void ProjectCommands::renderVideo() {
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     } else if (done.clickedButton() == folder) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+    }
+}
+
+void ProjectCommands::rebuildExportMenu(QMenu& menu) {
+    menu.clear();
+    const ExporterManager* exporters = m_document.app().loadedExporters();
+    for (int n = 0; n < kDirectExports; ++n) {
+        const auto format = exporters ? exporters->formatOfKind(kDirectExporter, n) : nullptr;
+        if (!format) {
+            break;
+        }
+        QAction* item =
+            menu.addAction(QString::fromStdString(format->displayName).replace('&', "&&"), this,
+                           [this, n] { exportDirect(n); });
+        item->setEnabled(idle());
+    }
+    if (menu.isEmpty()) {
+        menu.addAction(tr("<None>"))->setEnabled(false);
+    }
+}
+
+void ProjectCommands::exportDirect(int n) {
+    CPanZoomApp& app = m_document.app();
+    ExporterManager* exporters = app.exporters();
+    auto* window = qobject_cast<QMainWindow*>(&m_window);
+    const auto format = exporters ? exporters->formatOfKind(kDirectExporter, n) : nullptr;
+    if (!format || window == nullptr || !idle()) {
+        return;
+    }
+    std::unique_ptr<ExporterInstance> exporter = exporters->createExporter(format);
+    if (!exporter) {
+        showErrorText(
+            &m_window,
+            tr("%1 could not be started.").arg(QString::fromStdString(format->displayName)));
+        return;
+    }
+    StatusProgress progress(*window->statusBar());
+    const ExportOutcome outcome = runDirectExport(app, m_document.document(), *exporter, progress);
+    if (outcome.kind == ExportOutcome::Kind::Failed && !outcome.problem.empty()) {
+        showErrorText(&m_window, QString::fromStdString(outcome.problem));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "ui/framework/CommandRouter.h"
 
+class QMenu;
 class QWidget;
 
 namespace pm::ui {
@@ -22,6 +23,10 @@ public:
 
     std::optional<CommandState> commandState(int id) const override;
     bool runCommand(int id) override;
+    // The Export menu: an item for each of the first ten direct exporters, or "<None>".
+    void rebuildExportMenu(QMenu& menu);
+    // Runs the n-th direct exporter, with the status bar's progress.
+    void exportDirect(int n);
 
 signals:
     // Restore Default Settings gave every participant its factory values.

@@ -2,7 +2,9 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "ui/framework/ProgressWindow.h"
 #include "ui/shell/ExportRun.h"
 #include "ui/shell/RenderVideoDialog.h"
+#include "ui/shell/StatusProgress.h"
 #include "ui/shell/tests/TestEditor.h"
 
 namespace pm::ui {
@@ -219,6 +222,22 @@ TEST(RenderVideo, ACancelledPictureSequenceTakesItsPicturesAwayAndLeavesOtherFil
         left.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(left, std::vector<std::string>{"shot notes.txt"});
+}
+
+TEST(RenderVideo, ADirectExporterRunsWithTheStatusBarsProgress) {
+    Export e;
+    ASSERT_TRUE(e.manager.addModule(PICTOMOVE_BUILD_DIR "/export/testplugins/a_good.mzx"));
+    const auto format = e.manager.formatOfKind(kDirectExporter, 0);
+    ASSERT_TRUE(format);
+    std::unique_ptr<ExporterInstance> exporter = e.manager.createExporter(format);
+    ASSERT_TRUE(exporter);
+    QMainWindow window;
+    StatusProgress progress(*window.statusBar());
+    const ExportOutcome outcome =
+        runDirectExport(e.editor.app, e.editor.doc.document(), *exporter, progress);
+    EXPECT_EQ(outcome.kind, ExportOutcome::Kind::Written) << outcome.problem;
+    EXPECT_EQ(e.editor.app.appState(), AppState::Idle);
+    EXPECT_FALSE(progress.active());
 }
 
 }  // namespace
