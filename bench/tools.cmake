@@ -25,3 +25,6 @@ pictomove_editor_tool(timeline_edit)
 pictomove_editor_tool(storyboard_large)
 # bench/library-large.sh: the template library on a folder of many templates.
 pictomove_editor_tool(library_large)
+# bench/export-editor.sh: the editor's export, as Render Video runs it.
+pictomove_editor_tool(editor_export)
+target_link_libraries(editor_export PRIVATE uishell)
