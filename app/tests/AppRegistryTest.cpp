@@ -4,6 +4,7 @@
 
 #include "AppTestEnvironment.h"
 #include "app/AppRegistry.h"
+#include "app/SkippedModules.h"
 
 namespace pm {
 namespace {
@@ -73,6 +74,16 @@ TEST(AppRegistryTest, ABatchWritesTheFileOnceWhenItEnds) {
         EXPECT_FALSE(std::filesystem::exists(scratch.userRegistry()));
     }
     EXPECT_NE(test::readFile(scratch.userRegistry()).find("0:1"), std::string::npos);
+}
+
+TEST(SkippedModules, AModuleThatFailsIsToldOnceUntilItLoadsAgain) {
+    ScratchHome scratch;
+    AppRegistry registry = scratch.registry();
+    const std::vector<std::string> bad{"bad.mzx: the module did not start (PLGInit)"};
+    EXPECT_EQ(newlySkippedModules(registry, bad, {"good.mzx"}), bad);
+    EXPECT_TRUE(newlySkippedModules(registry, bad, {"good.mzx"}).empty());  // told already
+    EXPECT_TRUE(newlySkippedModules(registry, {}, {"bad.mzx"}).empty());    // mended
+    EXPECT_EQ(newlySkippedModules(registry, bad, {}), bad);                 // broken again
 }
 
 }  // namespace

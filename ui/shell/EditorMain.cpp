@@ -16,6 +16,8 @@
 #include "app/AppRegistry.h"
 #include "app/AutosaveFiles.h"
 #include "app/CommandLine.h"
+#include "app/SkippedModules.h"
+#include "export/ExporterManager.h"
 #include "render/SceneImage.h"
 #include "store/StoreKey.h"
 #include "ui/framework/CommandIds.h"
@@ -148,8 +150,22 @@ int runEditor(int argc, char** argv) {
         frame.postGuide(kStartGuide);
         // Once the window is up and the project open, while the user looks at them.
         QTimer::singleShot(0, &frame, [&pm, &frame] {
-            pm.exporters();
+            ExporterManager* exporters = pm.exporters();
             frame.refreshCommands();  // Render Video can be offered now
+            // A module that does not load is left out, and said so once.
+            if (exporters != nullptr) {
+                const std::vector<std::string> fresh =
+                    newlySkippedModules(pm.registry(), exporters->skipped(), pm.loadedModules());
+                if (!fresh.empty()) {
+                    QString text = QObject::tr(
+                        "These exporter modules could not be loaded and "
+                        "are left out:\n");
+                    for (const std::string& entry : fresh) {
+                        text += "\n" + QString::fromStdString(entry);
+                    }
+                    showErrorText(&frame, text);
+                }
+            }
         });
     });
     const int result = QApplication::exec();
