@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -6,6 +7,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -238,6 +240,33 @@ TEST(RenderVideo, ADirectExporterRunsWithTheStatusBarsProgress) {
     EXPECT_EQ(outcome.kind, ExportOutcome::Kind::Written) << outcome.problem;
     EXPECT_EQ(e.editor.app.appState(), AppState::Idle);
     EXPECT_FALSE(progress.active());
+}
+
+// The exporter tells the reason itself, through the host's message box.
+TEST(RenderVideo, AFullDiskEndsTheRunAndLeavesNoFile) {
+    Export e;
+    Project& project = e.editor.doc.context().project();
+    project.insertSceneAt(project.projectLength(), "", 30 * kTicksPerSecond);
+    std::shared_ptr<ExporterInstance> exporter =
+        e.manager.createExporter(e.manager.findByIdentifier("pictomove.ffmpeg.mp4"));
+    ASSERT_TRUE(exporter);
+    // The disk fills after 64 KB: a write past it fails as on a full disk (and the signal the
+    // system would send for it is ignored, as a program that checks its writes does).
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit limit = before;
+    limit.rlim_cur = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string video = e.file("full.mp4");
+    ProgressWindow progress;
+    const ExportOutcome outcome =
+        runExport(e.editor.app, e.editor.doc.document(), exporter, video, progress);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(outcome.kind, ExportOutcome::Kind::Failed);
+    EXPECT_FALSE(std::filesystem::exists(video));
+    EXPECT_EQ(e.editor.app.appState(), AppState::Idle);
 }
 
 }  // namespace
