@@ -217,10 +217,10 @@ void RenderVideoDialog::loadPresets() {
         const Project& project = m_document.context().project();
         MemoryStorage store;
         store.open();
-        StoreKeyPtr data = store.root();
-        data->setInt("Width", project.defaultOutputWidth());
-        data->setInt("Height", project.defaultOutputHeight());
-        m_exporter->loadSettings(data.get());
+        StoreKeyPtr settings = store.root();
+        settings->setInt("Width", project.defaultOutputWidth());
+        settings->setInt("Height", project.defaultOutputHeight());
+        m_exporter->loadSettings(settings.get());
         m_summary->setPlainText(qtext(m_exporter->configurationSummary()));
         m_add->setEnabled(m_presets.writable());
     }
