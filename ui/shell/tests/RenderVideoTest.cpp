@@ -45,7 +45,37 @@ struct Export {
         }
     }
     std::string file(const char* name) const { return editor.dir.filePath(name).toStdString(); }
+    // An exporter of the format writing frames of that size at that rate.
+    std::shared_ptr<ExporterInstance> exporter(const char* format, int width, int height, int fps) {
+        std::shared_ptr<ExporterInstance> made =
+            manager.createExporter(manager.findByIdentifier(format));
+        if (made) {
+            MemoryStorage store;
+            store.open();
+            StoreKeyPtr settings = store.root();
+            settings->setInt("Width", width);
+            settings->setInt("Height", height);
+            settings->setInt64("FrameDuration", kTicksPerSecond / fps);
+            made->loadSettings(settings.get());
+        }
+        return made;
+    }
+    // A long last scene, so that a run can be cancelled under way.
+    void lengthen() {
+        Project& project = editor.doc.context().project();
+        project.insertSceneAt(project.projectLength(), "", 60 * kTicksPerSecond);
+    }
 };
+
+// The user presses Cancel once the run is past `share` of its way.
+void cancelPast(ProgressWindow& progress, QTimer& press, double share) {
+    QObject::connect(&press, &QTimer::timeout, [&progress, share] {
+        if (progress.position() > share) {
+            progress.cancel();
+        }
+    });
+    press.start(5);
+}
 
 // Answers the next message with its first button and keeps its text.
 void answerFirst(QString* text) {
@@ -145,19 +175,8 @@ TEST(RenderVideoDialog, PresetsAreAddedUnderNamesOfTheirOwnAndDeleted) {
 
 TEST(RenderVideo, AnExportWritesTheVideoAndACancelLeavesNoFile) {
     Export e;
-    const auto format = e.manager.findByIdentifier("pictomove.ffmpeg.mp4");
-    ASSERT_TRUE(format);
-    const auto settings = [&] {
-        std::shared_ptr<ExporterInstance> exporter = e.manager.createExporter(format);
-        MemoryStorage store;
-        store.open();
-        StoreKeyPtr data = store.root();
-        data->setInt("Width", 320);
-        data->setInt("Height", 180);
-        data->setInt64("FrameDuration", kTicksPerSecond / 10);
-        exporter->loadSettings(data.get());
-        return exporter;
-    };
+    const auto settings = [&] { return e.exporter("pictomove.ffmpeg.mp4", 320, 180, 10); };
+    ASSERT_TRUE(settings());
     const std::string video = e.file("out.mp4");
     {
         ProgressWindow progress;
@@ -174,17 +193,11 @@ TEST(RenderVideo, AnExportWritesTheVideoAndACancelLeavesNoFile) {
     EXPECT_EQ(e.editor.app.appState(), AppState::Idle);
 
     // Cancelled once it is under way, on a longer show: no file is left.
-    Project& project = e.editor.doc.context().project();
-    project.insertSceneAt(project.projectLength(), "", 60 * kTicksPerSecond);
+    e.lengthen();
     const std::string cancelled = e.file("cancelled.mp4");
     ProgressWindow progress;
     QTimer press;
-    QObject::connect(&press, &QTimer::timeout, [&] {
-        if (progress.position() > 0.02) {
-            progress.cancel();
-        }
-    });
-    press.start(5);
+    cancelPast(progress, press, 0.02);
     const ExportOutcome outcome =
         runExport(e.editor.app, e.editor.doc.document(), settings(), cancelled, progress);
     EXPECT_EQ(outcome.kind, ExportOutcome::Kind::Cancelled);
@@ -193,29 +206,15 @@ TEST(RenderVideo, AnExportWritesTheVideoAndACancelLeavesNoFile) {
 
 TEST(RenderVideo, ACancelledPictureSequenceTakesItsPicturesAwayAndLeavesOtherFiles) {
     Export e;
-    const auto format = e.manager.findByIdentifier("pictomove.images.png");
-    ASSERT_TRUE(format);
-    std::shared_ptr<ExporterInstance> exporter = e.manager.createExporter(format);
-    MemoryStorage store;
-    store.open();
-    StoreKeyPtr data = store.root();
-    data->setInt("Width", 160);
-    data->setInt("Height", 90);
-    data->setInt64("FrameDuration", kTicksPerSecond / 25);
-    exporter->loadSettings(data.get());
-    Project& project = e.editor.doc.context().project();
-    project.insertSceneAt(project.projectLength(), "", 60 * kTicksPerSecond);
+    std::shared_ptr<ExporterInstance> exporter = e.exporter("pictomove.images.png", 160, 90, 25);
+    ASSERT_TRUE(exporter);
+    e.lengthen();
     const std::filesystem::path folder = e.file("frames");
     std::filesystem::create_directories(folder);
     std::fclose(std::fopen((folder / "shot notes.txt").string().c_str(), "w"));  // the user's
     ProgressWindow progress;
     QTimer press;
-    QObject::connect(&press, &QTimer::timeout, [&] {
-        if (progress.position() > 0.05) {
-            progress.cancel();
-        }
-    });
-    press.start(5);
+    cancelPast(progress, press, 0.05);
     const ExportOutcome outcome = runExport(e.editor.app, e.editor.doc.document(), exporter,
                                             (folder / "shot.png").string(), progress);
     EXPECT_EQ(outcome.kind, ExportOutcome::Kind::Cancelled);
@@ -245,10 +244,8 @@ TEST(RenderVideo, ADirectExporterRunsWithTheStatusBarsProgress) {
 // The exporter tells the reason itself, through the host's message box.
 TEST(RenderVideo, AFullDiskEndsTheRunAndLeavesNoFile) {
     Export e;
-    Project& project = e.editor.doc.context().project();
-    project.insertSceneAt(project.projectLength(), "", 30 * kTicksPerSecond);
-    std::shared_ptr<ExporterInstance> exporter =
-        e.manager.createExporter(e.manager.findByIdentifier("pictomove.ffmpeg.mp4"));
+    e.lengthen();
+    std::shared_ptr<ExporterInstance> exporter = e.exporter("pictomove.ffmpeg.mp4", 640, 360, 25);
     ASSERT_TRUE(exporter);
     // The disk fills after 64 KB: a write past it fails as on a full disk (and the signal the
     // system would send for it is ignored, as a program that checks its writes does).
