@@ -104,4 +104,58 @@ bool ExporterInstance::adjustFileName(std::string& path) const {
     return true;
 }
 
+namespace {
+
+// Collects the pages an exporter describes; windows it would add are not taken.
+class PageCollector final : public plugin::PageSite {
+public:
+    virtual ~PageCollector() = default;
+    void* sheetWindow() override { return nullptr; }
+    std::int32_t addPage(void*) override { return 0; }
+    std::int32_t addDescribedPage(const plugin::PageDescription* page) override {
+        if (page == nullptr || page->fieldCount < 0 || (page->fieldCount > 0 && !page->fields)) {
+            return 0;
+        }
+        ConfigurationPage copy;
+        copy.title = page->title ? page->title : "";
+        for (std::int32_t i = 0; i < page->fieldCount; ++i) {
+            const plugin::SettingField& f = page->fields[i];
+            if (f.key == nullptr) {
+                continue;
+            }
+            ConfigurationPage::Field field;
+            field.kind = f.kind;
+            field.key = f.key;
+            field.label = f.label ? f.label : f.key;
+            field.minimum = f.minimum;
+            field.maximum = f.maximum;
+            field.tip = f.tip ? f.tip : "";
+            for (const char* at = f.choices; at != nullptr && *at != '\0';) {
+                const char* end = at;
+                while (*end != '\0' && *end != '\n') {
+                    ++end;
+                }
+                field.choices.emplace_back(at, end);
+                at = *end == '\n' ? end + 1 : end;
+            }
+            copy.fields.push_back(std::move(field));
+        }
+        pages.push_back(std::move(copy));
+        return 1;
+    }
+    std::vector<ConfigurationPage> pages;
+};
+
+}  // namespace
+
+std::vector<ConfigurationPage> ExporterInstance::configurationPages() const {
+    PageCollector collector;
+    try {
+        m_exporter->createConfigurationPages(&collector);
+    } catch (...) {
+        return {};
+    }
+    return collector.pages;
+}
+
 }  // namespace pm

@@ -3,12 +3,28 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "export/ExporterFormat.h"
 
 namespace pm {
 
 class StoreKey;
+
+// A configuration page an exporter described (its own copy of the description).
+struct ConfigurationPage {
+    struct Field {
+        std::int32_t kind = 0;  // plugin::kFieldInteger, ...
+        std::string key;
+        std::string label;
+        std::int64_t minimum = 0;
+        std::int64_t maximum = 0;
+        std::vector<std::string> choices;
+        std::string tip;
+    };
+    std::string title;
+    std::vector<Field> fields;
+};
 
 // An exporter object created for one run or for the Render Video dialog. It keeps its module
 // loaded for its whole life.
@@ -35,6 +51,9 @@ public:
     std::string configurationSummary() const;
     bool outputAudioFormat(plugin::AudioFormatDesc& format) const;
     bool adjustFileName(std::string& path) const;
+    // The pages the exporter describes for its configuration sheet (none when it offers none,
+    // or makes windows of its own, which this program does not show).
+    std::vector<ConfigurationPage> configurationPages() const;
 
 private:
     std::shared_ptr<const ExporterFormat> m_format;

@@ -248,10 +248,41 @@ protected:
     ~ExportSource() = default;
 };
 
+// A configuration page that the host draws from the exporter's description, instead of a window
+// the exporter makes (a module need not link a toolkit). Each field edits one value of the
+// exporter's settings: the host reads it from what the exporter saves (slot 7) and gives the
+// edited settings back through its load (slot 6) when the user presses OK.
+enum : std::int32_t {
+    kFieldInteger = 1,    // a whole number from minimum to maximum
+    kFieldFrameRate = 2,  // frames a second (minimum and maximum in thousandths), stored as
+                          // the 64-bit ticks of one frame
+    kFieldChoice = 3,     // one of the texts of `choices` (separated by '\n'), stored as text
+    kFieldToggle = 4,     // on or off, stored as 1 or 0
+};
+
+struct SettingField {
+    std::int32_t kind;
+    const char* key;    // the value's name in the settings
+    const char* label;  // what the page calls it
+    std::int64_t minimum;
+    std::int64_t maximum;
+    const char* choices;  // kFieldChoice only
+    const char* tip;      // may be null
+};
+
+struct PageDescription {
+    const char* title;
+    std::int32_t fieldCount;
+    const SettingField* fields;
+};
+
 class PageSite {
 public:
     /* 0 */ virtual void* sheetWindow() = 0;
     /* 1 */ virtual std::int32_t addPage(void* window) = 0;
+    // Added after the two slots above, so that a module built against them still finds them.
+    // The description (and the texts it points to) need only live for the call.
+    /* 2 */ virtual std::int32_t addDescribedPage(const PageDescription* page) = 0;
 
 protected:
     ~PageSite() = default;

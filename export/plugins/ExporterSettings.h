@@ -6,11 +6,72 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/TickTime.h"
+#include "export/PluginApi.h"
 #include "store/StoreKey.h"
 
 namespace pm::exporters {
+
+// The fields of our modules' configuration pages, which the host draws (PluginApi.h).
+namespace fields {
+using plugin::SettingField;
+inline constexpr SettingField kWidth{plugin::kFieldInteger,
+                                     "Width",
+                                     "Width (pixels)",
+                                     16,
+                                     8192,
+                                     nullptr,
+                                     "The frame's width; encoders want it even"};
+inline constexpr SettingField kHeight{plugin::kFieldInteger,
+                                      "Height",
+                                      "Height (pixels)",
+                                      16,
+                                      8192,
+                                      nullptr,
+                                      "The frame's height; encoders want it even"};
+inline constexpr SettingField kFrameRate{plugin::kFieldFrameRate,
+                                         "FrameDuration",
+                                         "Frames per second",
+                                         1'000,
+                                         240'000,
+                                         nullptr,
+                                         nullptr};
+inline constexpr SettingField kQuality{plugin::kFieldInteger,
+                                       "Quality",
+                                       "Quality",
+                                       0,
+                                       63,
+                                       nullptr,
+                                       "0 is the best and the largest file; 20 looks clean"};
+inline constexpr SettingField kSpeed{
+    plugin::kFieldChoice,
+    "Speed",
+    "Encoder speed",
+    0,
+    0,
+    "ultrafast\nsuperfast\nveryfast\nfaster\nfast\nmedium\nslow\nslower\nveryslow",
+    "Slower encoding makes a smaller file of the same quality"};
+inline constexpr SettingField kSound{
+    plugin::kFieldToggle, "Audio", "Write the project's sound", 0, 1, nullptr, nullptr};
+inline constexpr SettingField kAudioBitrate{
+    plugin::kFieldInteger, "AudioBitrate", "Sound bit rate (kbit/s)", 32, 512, nullptr, nullptr};
+inline constexpr SettingField kSampleRate{
+    plugin::kFieldInteger, "SampleRate", "Sound sample rate (Hz)", 8'000, 96'000, nullptr, nullptr};
+inline constexpr SettingField kChannels{
+    plugin::kFieldInteger, "Channels", "Sound channels", 1, 2, nullptr, nullptr};
+
+// Hands a page of these fields to the host.
+inline std::int32_t addPage(plugin::PageSite* site, const char* title,
+                            const std::vector<SettingField>& list) {
+    if (site == nullptr) {
+        return 0;
+    }
+    const plugin::PageDescription page{title, static_cast<std::int32_t>(list.size()), list.data()};
+    return site->addDescribedPage(&page);
+}
+}  // namespace fields
 
 struct VideoSettings {
     int width = 1920;

@@ -31,6 +31,7 @@
 #include "store/StoreKey.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/shell/CPanZoomDoc.h"
+#include "ui/shell/ConfigurationSheet.h"
 
 namespace pm::ui {
 
@@ -103,6 +104,9 @@ RenderVideoDialog::RenderVideoDialog(CPanZoomDoc& document, ExporterManager* man
     m_summary->setMaximumHeight(110);
     groupColumn->addWidget(m_summary);
     auto* buttons = new QHBoxLayout;
+    m_config = new QPushButton(tr("Config..."), group);
+    m_config->setToolTip(tr("Press to custom configure the selected file format"));
+    buttons->addWidget(m_config);
     m_add = new QPushButton(tr("Add..."), group);
     m_add->setToolTip(tr("Add the current configuration to the configuration list"));
     m_delete = new QPushButton(tr("Delete..."), group);
@@ -138,6 +142,15 @@ RenderVideoDialog::RenderVideoDialog(CPanZoomDoc& document, ExporterManager* man
         }
     });
     connect(m_delete, &QPushButton::clicked, this, &RenderVideoDialog::deletePreset);
+    connect(m_config, &QPushButton::clicked, this, [this] {
+        if (!m_exporter) {
+            return;
+        }
+        ConfigurationSheet sheet(*m_exporter, this);
+        if (sheet.hasPages() && sheet.exec() == QDialog::Accepted) {
+            configured();
+        }
+    });
 
     // The file: the project's name in the folder exported to last.
     const std::string title =
@@ -179,6 +192,7 @@ void RenderVideoDialog::chooseFormat(int index) {
     const auto& format = m_formats[static_cast<std::size_t>(index)];
     m_presets.close();
     m_exporter.reset();
+    m_config->setEnabled(false);
     m_exporter = m_manager->createExporter(format);
     if (!m_exporter) {
         m_summary->setPlainText(tr("This file type cannot be written now."));
@@ -191,6 +205,8 @@ void RenderVideoDialog::chooseFormat(int index) {
         file.replace_extension(extensionOf(format->filePattern));
         m_file->setText(qtext(file.string()));
     }
+    m_config->setEnabled((m_exporter->capabilities() & plugin::kHasConfigurationPages) != 0 &&
+                         !m_exporter->configurationPages().empty());
     loadPresets();
 }
 
@@ -235,6 +251,15 @@ void RenderVideoDialog::applyPreset(int index) {
     m_add->setEnabled(false);
     m_delete->setEnabled(m_presets.writable() &&
                          !m_presets.entries()[static_cast<std::size_t>(index)].readOnly);
+}
+
+void RenderVideoDialog::configured() {
+    m_loading = true;
+    m_presetBox->setCurrentIndex(-1);
+    m_loading = false;
+    m_summary->setPlainText(m_exporter ? qtext(m_exporter->configurationSummary()) : QString());
+    m_add->setEnabled(m_exporter && m_presets.writable());
+    m_delete->setEnabled(false);
 }
 
 bool RenderVideoDialog::addPreset(const std::string& name) {

@@ -44,11 +44,14 @@ public:
     QLineEdit& file() const { return *m_file; }
     QComboBox& presets() const { return *m_presetBox; }
     QString summary() const;
+    QPushButton& configButton() const { return *m_config; }
     QPushButton& addButton() const { return *m_add; }
     QPushButton& deleteButton() const { return *m_delete; }
     // Add... with the name given (the name dialog's answer).
     bool addPreset(const std::string& name);
     bool deletePreset();
+    // After the configuration sheet's OK: the settings are the user's own, no preset's.
+    void configured();
 
     void accept() override;
 
@@ -69,6 +72,7 @@ private:
     QLineEdit* m_file = nullptr;
     QComboBox* m_presetBox = nullptr;
     QPlainTextEdit* m_summary = nullptr;
+    QPushButton* m_config = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_delete = nullptr;
     bool m_loading = false;

@@ -439,10 +439,30 @@ public:
     virtual ~Exporter() = default;
     void release() override { delete this; }
     const char* presetName() override { return m_container.presetName; }
-    std::int32_t capabilities() override { return 0; }
+    std::int32_t capabilities() override { return kHasConfigurationPages; }
     std::int32_t loadSettings(StoreKey* key) override { return key && m_settings.load(*key); }
     std::int32_t saveSettings(StoreKey* key) override { return key && m_settings.save(*key); }
-    std::int32_t createConfigurationPages(PageSite*) override { return 0; }
+    // The frame and, where the encoder takes them, its quality and speed; then the sound.
+    std::int32_t createConfigurationPages(PageSite* site) override {
+        using namespace exporters::fields;
+        std::vector<plugin::SettingField> video{kWidth, kHeight, kFrameRate};
+        const AVCodecID codec = m_container.videoCodec;
+        if (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_VP9) {
+            video.push_back(kQuality);
+        }
+        if (codec == AV_CODEC_ID_H264) {
+            video.push_back(kSpeed);
+        }
+        std::int32_t added = addPage(site, "Video", video);
+        if (m_container.audioCodec != AV_CODEC_ID_NONE) {
+            std::vector<plugin::SettingField> sound{kSound, kSampleRate, kChannels};
+            if (m_container.audioCodec != AV_CODEC_ID_PCM_S16LE) {
+                sound.insert(sound.begin() + 1, kAudioBitrate);
+            }
+            added += addPage(site, "Sound", sound);
+        }
+        return added;
+    }
     void configurationSummary(TextObject* summary) override {
         const double fps =
             static_cast<double>(kTicksPerSecond) / static_cast<double>(m_settings.frameDuration);

@@ -165,14 +165,22 @@ public:
     virtual ~Exporter() = default;
     void release() override { delete this; }
     const char* presetName() override { return m_format.presetName; }
-    std::int32_t capabilities() override { return 0; }
+    std::int32_t capabilities() override { return kHasConfigurationPages; }
     std::int32_t loadSettings(StoreKey* key) override {
         const bool ok = key && m_settings.load(*key);
         m_settings.audio = false;  // pictures carry no sound
         return ok;
     }
     std::int32_t saveSettings(StoreKey* key) override { return key && m_settings.save(*key); }
-    std::int32_t createConfigurationPages(PageSite*) override { return 0; }
+    // The pictures' size and rate, and the quality where the format has one.
+    std::int32_t createConfigurationPages(PageSite* site) override {
+        using namespace exporters::fields;
+        std::vector<plugin::SettingField> pictures{kWidth, kHeight, kFrameRate};
+        if (m_format.kind == Kind::Jpeg) {
+            pictures.push_back(kQuality);
+        }
+        return addPage(site, "Pictures", pictures);
+    }
     void configurationSummary(TextObject* summary) override {
         const double fps =
             static_cast<double>(kTicksPerSecond) / static_cast<double>(m_settings.frameDuration);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
 #include <csignal>
@@ -20,6 +23,7 @@
 #include "store/StoreKey.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/ProgressWindow.h"
+#include "ui/shell/ConfigurationSheet.h"
 #include "ui/shell/ExportRun.h"
 #include "ui/shell/RenderVideoDialog.h"
 #include "ui/shell/StatusProgress.h"
@@ -264,6 +268,71 @@ TEST(RenderVideo, AFullDiskEndsTheRunAndLeavesNoFile) {
     EXPECT_EQ(outcome.kind, ExportOutcome::Kind::Failed);
     EXPECT_FALSE(std::filesystem::exists(video));
     EXPECT_EQ(e.editor.app.appState(), AppState::Idle);
+}
+
+TEST(ConfigurationSheet, OurExportersDescribeTheirPagesAndOkGivesTheSettingsBack) {
+    Export e;
+    // Each format's pages hold what its encoder takes.
+    const auto keys = [&](const char* format) {
+        std::vector<std::string> all;
+        auto exporter = e.manager.createExporter(e.manager.findByIdentifier(format));
+        for (const ConfigurationPage& page : exporter->configurationPages()) {
+            for (const ConfigurationPage::Field& field : page.fields) {
+                all.push_back(page.title + "/" + field.key);
+            }
+        }
+        return all;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(
+        keys("pictomove.ffmpeg.mp4"),
+        (V{"Video/Width", "Video/Height", "Video/FrameDuration", "Video/Quality", "Video/Speed",
+           "Sound/Audio", "Sound/AudioBitrate", "Sound/SampleRate", "Sound/Channels"}));
+    EXPECT_EQ(keys("pictomove.ffmpeg.y4m"),
+              (V{"Video/Width", "Video/Height", "Video/FrameDuration"}));
+    EXPECT_EQ(keys("pictomove.images.jpg"), (V{"Pictures/Width", "Pictures/Height",
+                                               "Pictures/FrameDuration", "Pictures/Quality"}));
+
+    std::shared_ptr<ExporterInstance> exporter = e.exporter("pictomove.ffmpeg.mp4", 1280, 720, 30);
+    {
+        // Cancel: nothing changes.
+        ConfigurationSheet sheet(*exporter);
+        ASSERT_TRUE(sheet.hasPages());
+        static_cast<QSpinBox*>(sheet.field("Width"))->setValue(640);
+        sheet.reject();
+        EXPECT_TRUE(
+            QString::fromStdString(exporter->configurationSummary()).startsWith("1280 x 720"));
+    }
+    ConfigurationSheet sheet(*exporter);
+    EXPECT_EQ(static_cast<QDoubleSpinBox*>(sheet.field("FrameDuration"))->value(), 30.0);
+    static_cast<QSpinBox*>(sheet.field("Width"))->setValue(640);
+    static_cast<QSpinBox*>(sheet.field("Height"))->setValue(360);
+    static_cast<QDoubleSpinBox*>(sheet.field("FrameDuration"))->setValue(25.0);
+    static_cast<QComboBox*>(sheet.field("Speed"))->setCurrentText("slow");
+    static_cast<QCheckBox*>(sheet.field("Audio"))->setChecked(false);
+    sheet.accept();
+    EXPECT_TRUE(QString::fromStdString(exporter->configurationSummary())
+                    .startsWith("640 x 360, 25 frames per second, quality 20, no sound"))
+        << exporter->configurationSummary();
+    MemoryStorage store;
+    store.open();
+    StoreKeyPtr saved = store.root();
+    exporter->saveSettings(saved.get());
+    char speed[32] = {};
+    saved->getString("Speed", speed, sizeof speed, nullptr);
+    EXPECT_STREQ(speed, "slow");
+}
+
+TEST(RenderVideoDialog, ConfiguredSettingsAreTheUsersOwnUntilAddedAsAPreset) {
+    Export e;
+    RenderVideoDialog dialog(e.editor.doc, &e.manager);
+    ASSERT_TRUE(dialog.configButton().isEnabled());
+    ASSERT_TRUE(dialog.addPreset("Web"));
+    EXPECT_FALSE(dialog.addButton().isEnabled());
+    dialog.configured();
+    EXPECT_EQ(dialog.presets().currentIndex(), -1);
+    EXPECT_TRUE(dialog.addButton().isEnabled());
+    EXPECT_FALSE(dialog.deleteButton().isEnabled());
 }
 
 }  // namespace
