@@ -26,6 +26,7 @@ std::string lower(std::string text) {
 
 bool ExportPresets::open(const std::filesystem::path& folder, const std::string& presetName) {
     close();
+    m_problem.clear();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path file = folder / (presetName + ".EPF");
@@ -34,6 +35,8 @@ bool ExportPresets::open(const std::filesystem::path& folder, const std::string&
     } else if (m_storage.open(file, FileStorage::kReadOnly)) {
         m_writable = false;
     } else {
+        // A file that is there but cannot be read stays as it is; the list goes without it.
+        m_problem = file.string() + ": " + m_storage.error();
         return false;
     }
     m_root = m_storage.root();

@@ -28,6 +28,8 @@ public:
     bool open(const std::filesystem::path& folder, const std::string& presetName);
     void close();
     bool writable() const { return m_writable; }
+    // Why the last open failed: the file and what is wrong with it; empty when it did not.
+    const std::string& problem() const { return m_problem; }
 
     const std::vector<Entry>& entries() const { return m_entries; }
     // The entry of "Last", or the first; -1 without entries.
@@ -55,6 +57,7 @@ private:
     FileStorage m_storage;
     StoreKeyPtr m_root;
     bool m_writable = false;
+    std::string m_problem;
     std::vector<Entry> m_entries;
 };
 

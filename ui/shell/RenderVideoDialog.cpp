@@ -222,6 +222,10 @@ void RenderVideoDialog::loadPresets() {
         for (const ExportPresets::Entry& entry : m_presets.entries()) {
             m_presetBox->addItem(qtext(entry.name));
         }
+    } else if (!m_presets.problem().empty()) {
+        ask(kError, tr("The presets cannot be read from %1.\n\nThis file type is offered "
+                       "without them; the file is left as it is.")
+                        .arg(qtext(m_presets.problem())));
     }
     m_loading = false;
     const int selected = m_presets.selected();

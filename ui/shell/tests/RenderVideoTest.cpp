@@ -246,7 +246,7 @@ TEST(RenderVideo, ADirectExporterRunsWithTheStatusBarsProgress) {
 }
 
 // The exporter tells the reason itself, through the host's message box.
-TEST(RenderVideo, AFullDiskEndsTheRunAndLeavesNoFile) {
+TEST(RenderVideo, AFullDiskOrAMissingFolderEndsTheRunAndLeavesNoFile) {
     Export e;
     e.lengthen();
     std::shared_ptr<ExporterInstance> exporter = e.exporter("pictomove.ffmpeg.mp4", 640, 360, 25);
@@ -267,6 +267,14 @@ TEST(RenderVideo, AFullDiskEndsTheRunAndLeavesNoFile) {
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(outcome.kind, ExportOutcome::Kind::Failed);
     EXPECT_FALSE(std::filesystem::exists(video));
+    EXPECT_EQ(e.editor.app.appState(), AppState::Idle);
+    // A folder that is not there fails the same way, and the editor goes on.
+    ProgressWindow again;
+    EXPECT_EQ(
+        runExport(e.editor.app, e.editor.doc.document(),
+                  e.exporter("pictomove.ffmpeg.mp4", 320, 180, 10), e.file("gone/x.mp4"), again)
+            .kind,
+        ExportOutcome::Kind::Failed);
     EXPECT_EQ(e.editor.app.appState(), AppState::Idle);
 }
 
@@ -333,6 +341,29 @@ TEST(RenderVideoDialog, ConfiguredSettingsAreTheUsersOwnUntilAddedAsAPreset) {
     EXPECT_EQ(dialog.presets().currentIndex(), -1);
     EXPECT_TRUE(dialog.addButton().isEnabled());
     EXPECT_FALSE(dialog.deleteButton().isEnabled());
+}
+
+TEST(RenderVideoDialog, ABrokenPresetFileIsToldAndLeftAsItIs) {
+    Export e;
+    auto exporter = e.manager.createExporter(e.manager.findByIdentifier("pictomove.ffmpeg.mp4"));
+    const std::filesystem::path file =
+        std::filesystem::path(e.file("config")) / "Settings" / (exporter->presetName() + ".EPF");
+    std::filesystem::create_directories(file.parent_path());
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    std::fputs("not a preset store", out);
+    std::fclose(out);
+    QString said;
+    answerFirst(&said);
+    RenderVideoDialog dialog(e.editor.doc, &e.manager);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.presets().count(), 0);
+    EXPECT_TRUE(said.contains(QString::fromStdString(file.filename().string())))
+        << said.toStdString();
+    std::FILE* in = std::fopen(file.c_str(), "r");
+    char text[64] = {};
+    std::fgets(text, sizeof text, in);
+    std::fclose(in);
+    EXPECT_STREQ(text, "not a preset store");
 }
 
 }  // namespace
