@@ -1,5 +1,6 @@
 #include "ui/shell/ProjectCommands.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -306,6 +307,7 @@ void ProjectCommands::renderVideo() {
     const std::string path = dialog.path();
     const ExportOutcome outcome =
         runExport(app, m_document.document(), dialog.exporter(), path, progress);
+    QApplication::beep();  // the run is over, whatever it came to
     const QString file = QString::fromStdString(path);
     switch (outcome.kind) {
         case ExportOutcome::Kind::Cancelled:
