@@ -1,6 +1,7 @@
 // Reads raw 32-bit frames (B, G, R, A, top row first) of WIDTH x HEIGHT from standard input, finds
 // each frame's brightness-weighted centroid, and prints how evenly it moves: the mean step
-// between frames and the largest deviation of a step from that mean, in pixels.
+// between frames, the steps' standard deviation and the largest deviation of a step from the
+// mean, in pixels.
 //
 // usage: centroid_steps WIDTH HEIGHT < frames.raw
 
@@ -50,10 +51,13 @@ int main(int argc, char** argv) {
     }
     mean /= static_cast<double>(steps.size());
     double worst = 0.0;
+    double squares = 0.0;
     for (const double s : steps) {
         worst = std::max(worst, std::fabs(s - mean));
+        squares += (s - mean) * (s - mean);
     }
-    std::printf("%zu frames, mean step %.4f px, largest deviation %.4f px\n", xs.size(), mean,
-                worst);
+    const double deviation = std::sqrt(squares / static_cast<double>(steps.size()));
+    std::printf("%zu frames, mean step %.4f px, step s.d. %.4f px, largest deviation %.4f px\n",
+                xs.size(), mean, deviation, worst);
     return 0;
 }
