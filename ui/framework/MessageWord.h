@@ -19,6 +19,13 @@ struct MessageWord {
     static constexpr int kOk = 1, kCancel = 2, kAbort = 3, kRetry = 4, kIgnore = 5, kYes = 6,
                          kNo = 7, kHelp = 9;
     static constexpr std::uint32_t kAlwaysShow = 1;
+    // The parts a word is built from: the kind (bits 16 to 19) and the buttons (bits 20 to 26).
+    static constexpr std::uint32_t kWarningKind = 1u << 16, kErrorKind = 2u << 16,
+                                   kInfoKind = 3u << 16;
+    static constexpr std::uint32_t kOkButton = 1u << 20, kCancelButton = 1u << 21,
+                                   kYesButton = 1u << 22, kNoButton = 1u << 23,
+                                   kAbortButton = 1u << 24, kRetryButton = 1u << 25,
+                                   kIgnoreButton = 1u << 26;
 
     std::uint32_t word = 0;
 

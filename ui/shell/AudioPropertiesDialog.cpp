@@ -13,20 +13,15 @@
 
 #include "app/CPanZoomApp.h"
 #include "audio/SoundTrack.h"
-#include "core/StringTable.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/TimeEdit.h"
 #include "ui/shell/AudioTrimmer.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/ProjectSettingsDialog.h"
 
 namespace pm::ui {
 
 namespace {
-
-constexpr int kLengthQuestion = 511;
-// Info with OK and Cancel, OK the default.
-constexpr MessageWord kLengthWord{kLengthQuestion | 3u << 16 | 1u << 20 | 1u << 21};
-constexpr std::uint32_t kOkDefault = 1u << 4;
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);
@@ -266,8 +261,7 @@ void AudioPropertiesDialog::commitField(TimeEdit* field) {
 
 void AudioPropertiesDialog::askProjectLength() {
     MessageMemory memory(m_app.registry());
-    if (showMessage(this, memory, kLengthWord, kOkDefault,
-                    QString::fromUtf8(strings::find(kLengthQuestion))) != MessageWord::kOk) {
+    if (!confirmProjectLength(this, memory)) {
         return;
     }
     m_edit->setProjectLength(m_edit->projectFromTrim());

@@ -75,7 +75,7 @@ std::vector<int> addKeyValues(int index) {
     }
 }
 constexpr std::uint32_t kQuestion = 0u << 16;
-constexpr std::uint32_t kYesNo = 1u << 22 | 1u << 23;
+constexpr std::uint32_t kYesNo = MessageWord::kYesButton | MessageWord::kNoButton;
 // "Are you sure you want to delete all markers in the current project?"
 constexpr std::uint32_t kClearMarkersQuestion = 530 | kQuestion | kYesNo;
 // "The current preferences will be lost if you restore the factory settings. ..."

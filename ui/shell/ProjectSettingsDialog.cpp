@@ -48,7 +48,8 @@ constexpr char kTabCache[] = "GUI\\TabCache";
 constexpr char kTabName[] = "ProjectSettings";
 constexpr int kAspectChoices = 234;
 // Info with OK and Cancel, OK the default.
-constexpr MessageWord kLengthWord{kLengthQuestion | 3u << 16 | 1u << 20 | 1u << 21};
+constexpr MessageWord kLengthWord{kLengthQuestion | MessageWord::kInfoKind |
+                                  MessageWord::kOkButton | MessageWord::kCancelButton};
 constexpr std::uint32_t kOkDefault = 1u << 4;
 
 QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets) {
@@ -73,6 +74,11 @@ QString text(const std::string& s) {
 }
 
 }  // namespace
+
+bool confirmProjectLength(QWidget* parent, MessageMemory& memory) {
+    return showMessage(parent, memory, kLengthWord, kOkDefault,
+                       QString::fromUtf8(strings::find(kLengthQuestion))) == MessageWord::kOk;
+}
 
 ProjectSettingsDialog::ProjectSettingsDialog(CPanZoomDoc& document, QWidget* parent,
                                              std::optional<int> sceneId)
@@ -292,9 +298,7 @@ bool ProjectSettingsDialog::applyChanges() {
             if (m_agreedLength == edited().projectLength) {
                 return true;
             }
-            return showMessage(this, memory, kLengthWord, kOkDefault,
-                               QString::fromUtf8(strings::find(kLengthQuestion))) ==
-                   MessageWord::kOk;
+            return confirmProjectLength(this, memory);
         });
     if (!applied.problems.empty()) {
         QMessageBox::warning(this, tr("Pictomove - Warning"), text(applied.problems));

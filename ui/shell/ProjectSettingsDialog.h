@@ -17,7 +17,12 @@ class QTabWidget;
 namespace pm::ui {
 
 class CPanZoomDoc;
+class MessageMemory;
 class TimeEdit;
+
+// Message 511, before the project's length (and so every scene's) changes: whether the user
+// agrees.
+bool confirmProjectLength(QWidget* parent, MessageMemory& memory);
 
 // Project Settings: the project's properties, the current scene's picture and length, and the
 // file's meta data, on three pages. OK applies what changed as one undo step.

@@ -42,8 +42,10 @@ constexpr char kLastExporter[] = "LastExporter";
 constexpr char kExportFolder[] = "ExportPath";
 constexpr int kTitle = 279;
 constexpr int kNameTitle = 281;
-constexpr std::uint32_t kError = 2u << 16, kInfo = 3u << 16;
-constexpr std::uint32_t kOk = 1u << 20, kCancel = 1u << 21, kYes = 1u << 22, kNo = 1u << 23;
+using Word = MessageWord;
+constexpr std::uint32_t kError = Word::kErrorKind, kInfo = Word::kInfoKind;
+constexpr std::uint32_t kOk = Word::kOkButton, kCancel = Word::kCancelButton,
+                        kYes = Word::kYesButton, kNo = Word::kNoButton;
 constexpr std::uint32_t kOverwrite = 516 | kYes | kNo;
 constexpr std::uint32_t kDeletePreset = 520 | kInfo | kOk | kCancel;
 

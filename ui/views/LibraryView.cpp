@@ -39,9 +39,10 @@ namespace {
 using Path = std::filesystem::path;
 using Word = MessageWord;
 
-constexpr std::uint32_t kError = 2u << 16, kInfo = 3u << 16;
-constexpr std::uint32_t kOk = 1u << 20, kCancel = 1u << 21, kYes = 1u << 22, kAbort = 1u << 24,
-                        kIgnore = 1u << 26;
+constexpr std::uint32_t kError = Word::kErrorKind, kInfo = Word::kInfoKind;
+constexpr std::uint32_t kOk = Word::kOkButton, kCancel = Word::kCancelButton,
+                        kYes = Word::kYesButton, kAbort = Word::kAbortButton,
+                        kIgnore = Word::kIgnoreButton;
 constexpr std::uint32_t kOverwrite = 516 | kYes | kAbort;
 constexpr std::uint32_t kNotMoved = 517 | kError | kAbort | kIgnore;
 constexpr std::uint32_t kNotCopied = 518 | kError | kAbort | kIgnore;

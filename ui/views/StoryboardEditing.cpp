@@ -27,8 +27,9 @@ namespace pm::ui {
 namespace {
 
 using Word = MessageWord;
-constexpr std::uint32_t kError = 2u << 16, kInfo = 3u << 16;
-constexpr std::uint32_t kOk = 1u << 20, kCancel = 1u << 21, kAbort = 1u << 24, kIgnore = 1u << 26;
+constexpr std::uint32_t kError = Word::kErrorKind, kInfo = Word::kInfoKind;
+constexpr std::uint32_t kOk = Word::kOkButton, kCancel = Word::kCancelButton,
+                        kAbort = Word::kAbortButton, kIgnore = Word::kIgnoreButton;
 constexpr std::uint32_t kNotInserted = 512 | kError | kAbort | kIgnore;
 constexpr std::uint32_t kNotPasted = 528 | kError | kAbort | kIgnore;
 constexpr std::uint32_t kDeleteSelected = 514 | kInfo | kOk | kCancel;

@@ -33,7 +33,7 @@ namespace pm::ui {
 namespace {
 
 // Questions with OK and Cancel.
-constexpr std::uint32_t kOkCancel = 1u << 20 | 1u << 21;
+constexpr std::uint32_t kOkCancel = MessageWord::kOkButton | MessageWord::kCancelButton;
 
 }  // namespace
 
