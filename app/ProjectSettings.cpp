@@ -137,6 +137,7 @@ ProjectSettings ProjectSettings::read(ProjectDocument& document, std::optional<i
     s.sceneCount = project.sceneCount();
     s.background = project.backgroundColour();
     s.projectLength = project.projectLength();
+    s.lengthEditable = s.sceneCount > 0 && project.currentSceneId() == -1;
     s.aspect = aspectOf(project.vAspRatio());
     s.customAspect = project.vAspRatio();
     s.targetWidth = project.assumedWidth();

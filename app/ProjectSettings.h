@@ -24,6 +24,10 @@ struct ProjectSettings {
     int sceneCount = 0;
     Project::Colour background;
     TickTime projectLength = 0;
+    // The project's length scales its scenes, so it can change only when there are scenes and
+    // none is open for editing; the dialogs offer it only then, rather than take an answer and
+    // keep the old length.
+    bool lengthEditable = true;
     Aspect aspect = Aspect::FourThree;
     double customAspect = kFourThree;
     int targetWidth = 720;

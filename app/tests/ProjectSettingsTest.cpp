@@ -89,6 +89,18 @@ TEST(ProjectSettings, OneActionIsOneStepNamedAfterWhatChanged) {
     }
 }
 
+TEST(ProjectSettings, TheProjectLengthIsEditableOnlyWithScenesAndNoneOpen) {
+    Document d;
+    ProjectDocument empty;
+    while (empty.context().project().sceneCount() > 0) {
+        ASSERT_TRUE(empty.context().project().deleteScene(0, true));
+    }
+    EXPECT_FALSE(ProjectSettings::read(empty).lengthEditable);
+    EXPECT_TRUE(ProjectSettings::read(d.doc).lengthEditable);
+    d.project.selectScene(d.project.idAt(1));
+    EXPECT_FALSE(ProjectSettings::read(d.doc).lengthEditable);
+}
+
 TEST(ProjectSettings, TheProjectLengthChangesOnlyWhenTheUserAgrees) {
     for (const bool agree : {false, true}) {
         Document d;

@@ -233,7 +233,7 @@ void AudioPropertiesDialog::refresh() {
     m_buttons[Button::Stop]->setEnabled(sound && playing);
     m_buttons[Button::SetIn]->setEnabled(sound && !playing);
     m_buttons[Button::SetOut]->setEnabled(sound && !playing);
-    m_buttons[Button::ProjectFromAudio]->setEnabled(sound && !playing);
+    m_buttons[Button::ProjectFromAudio]->setEnabled(sound && !playing && m_record.lengthEditable);
 }
 
 void AudioPropertiesDialog::commitField(TimeEdit* field) {

@@ -143,7 +143,7 @@ QWidget* ProjectSettingsDialog::makeProjectPage() {
     m_projectLength->setObjectName("projectLength");
     m_projectLength->setRange(kMinSceneLength, kMaxSceneLength);
     m_projectLength->setTime(m_before.projectLength);
-    m_projectLength->setEnabled(m_before.sceneCount > 0);
+    m_projectLength->setEnabled(m_before.lengthEditable);
     form->addRow(tr("Duration:"), m_projectLength);
 
     m_aspect = new QComboBox(page);

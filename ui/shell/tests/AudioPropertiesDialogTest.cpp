@@ -112,8 +112,15 @@ TEST(AudioPropertiesDialog, WithoutASoundEverySoundControlIsOffAndABrokenChoiceI
     EXPECT_EQ(dialog.edit().in(), 0);
     EXPECT_EQ(dialog.edit().out(), 4 * s);
     EXPECT_TRUE(dialog.button(Button::Play)->isEnabled());
+    EXPECT_TRUE(dialog.button(Button::ProjectFromAudio)->isEnabled());
     dialog.accept();
     EXPECT_EQ(a.record.soundFile, a.folder.file("song.wav"));
+
+    // While a scene is open the project keeps its length: fitting it is not offered.
+    a.record.lengthEditable = false;
+    AudioPropertiesDialog sceneOpen(a.editor.app, a.record, nullptr);
+    EXPECT_TRUE(sceneOpen.button(Button::Play)->isEnabled());
+    EXPECT_FALSE(sceneOpen.button(Button::ProjectFromAudio)->isEnabled());
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ TEST(ProjectSettingsDialog, ThePagesEditTheProjectAsOneStep) {
         project.selectScene(-1);
         ProjectSettingsDialog dialog(editor.doc);
         EXPECT_FALSE(dialog.findChild<TimeEdit*>("sceneLength")->isEnabled());
+        EXPECT_TRUE(dialog.findChild<TimeEdit*>("projectLength")->isEnabled());
         EXPECT_FALSE(dialog.applyChanges());  // nothing changed, no step
         EXPECT_EQ(editor.doc.undoName(), "Keyframe Added");
     }
@@ -36,6 +37,8 @@ TEST(ProjectSettingsDialog, ThePagesEditTheProjectAsOneStep) {
     project.selectScene(project.idAt(0));
     ProjectSettingsDialog dialog(editor.doc);
     ASSERT_TRUE(dialog.findChild<TimeEdit*>("sceneLength")->isEnabled());
+    // The project's length cannot change while a scene is open.
+    EXPECT_FALSE(dialog.findChild<TimeEdit*>("projectLength")->isEnabled());
     auto* aspect = dialog.findChild<QComboBox*>();
     auto* custom = dialog.findChild<QDoubleSpinBox*>();
     ASSERT_TRUE(aspect && custom);
